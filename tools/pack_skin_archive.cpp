@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     constexpr time_t fixedTime = 1767225600; // 2026-01-01, keeps builds reproducible
     for (const auto& relative : files) {
         const std::string full = (root / relative).string();
-        zip_source_t* source = zip_source_file(archive, full.c_str(), 0, ZIP_LENGTH_TO_END);
+        zip_source_t* source = zip_source_file(archive, full.c_str(), 0, -1);
         if (source == nullptr) {
             std::fprintf(stderr, "pack_skin_archive: cannot read %s\n", full.c_str());
             zip_discard(archive);

@@ -1,0 +1,313 @@
+#include "host/form1.h"
+
+#include "audio/audio_meter_information.h"
+#include "host/resource_writer.h"
+#include "host/settings_store.h"
+#include "platform/font_registration.h"
+#include "platform/ini_file.h"
+#include "platform/message_pump.h"
+#include "platform/screen_metrics.h"
+#include "platform/uri_opener.h"
+#include "skins/skin_installer.h"
+
+#include <gtkmm/messagedialog.h>
+
+#include <glib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCaption = "Sorvane - Brivex";
+constexpr const char* kTitle = "Sorvane";
+constexpr const char* kTip =
+    "Tip: Double click to size 2X. Right click for options. Use the mouse scroll wheel over the "
+    "left to adjust the volume and the right to adjust the gain. Hold Ctrl and use wheel to "
+    "scale.";
+
+// Each start-up step runs on its own: one that fails is skipped and the next one runs.
+template <typename Step> void runStep(const char* name, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sorvane: warning: start-up step '%s' skipped: %s\n", name,
+                     error.what());
+    }
+}
+
+bool fileExists(const fs::path& file) {
+    std::error_code error;
+    return fs::exists(file, error);
+}
+
+int pixels(float twips, float twipsPerPixel) {
+    return static_cast<int>(std::lround(twips / twipsPerPixel));
+}
+
+} // namespace
+
+Form1::Form1(fs::path programFolder)
+    : Timer1(1, false, [this] { /* the metering tick plugs in here */ }),
+      Timer3(1000, true, [this] { windowStateWatch(); }),
+      Timer4(1000, true, [] { /* the volume sync plugs in here */ }),
+      programFolder_(std::move(programFolder)) {
+    set_title(kCaption);
+    set_icon_name("audio-volume-high");
+    tppx_ = static_cast<float>(twipsPerPixelX());
+    tppy_ = static_cast<float>(twipsPerPixelY());
+
+    add(layout_);
+    // The view sits one pixel left of and two above the client area (at 96 dpi) and is made
+    // larger than the window, so its border and scroll-bar area stay out of sight.
+    layout_.put(WebBrowser1.widget(), pixels(-15, tppx_), pixels(-30, tppy_));
+    layout_.show_all();
+
+    WebBrowser1.onDocumentComplete = [this] { pageComplete(); };
+    WebBrowser1.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
+    WebBrowser1.onLaterNavigation = [](const std::string&) {
+        // Skin downloads plug in here; the navigation itself is already cancelled.
+    };
+
+    // Created with a caption and sizing border, as the load expects.
+    set_decorated(true);
+    bounds_ = {0, 0, 928 / 1.34f * tppx_, 479 / 1.34f * tppy_};
+    applyBoundsToWindow();
+}
+
+Form1::~Form1() = default;
+
+void Form1::load() {
+    runStep("silent view", [this] { WebBrowser1.setSilent(true); });
+    runStep("double size", [this] {
+        const std::string scaleDouble = ReadINI("Position", "ScaleDouble", settingsFile());
+        doubleSize_ = scaleDouble == "1" || scaleDouble.empty();
+    });
+    sizingFrame_ = true;
+    runStep("caption margin",
+            [this] { captionMargin_ = captionMarginTwips(tppy_, captionHeightPixels()); });
+    runStep("endpoint meter",
+            [this] { endpointMeter_ = std::make_unique<clsIAudioMeterInformation>(); });
+    runStep("embedded resources", [this] { installEmbeddedResources(); });
+    runStep("skin installer", [this] { installSkins(skinsFolder()); });
+    runStep("play-control images", [this] {
+        const std::pair<const char*, const char*> images[] = {
+            {"playpause.png", "PLAYPAUSE.PNG"}, {"prev.png", "PREV.PNG"}, {"next.png", "NEXT.PNG"}};
+        for (const auto& [file, resource] : images) {
+            if (!fileExists(programFolder_ / file)) {
+                writeResource(programFolder_ / file, resource);
+            }
+        }
+    });
+    runStep("page file", [this] {
+        std::error_code ignored;
+        fs::remove(pageFile(), ignored);
+        writeResource(pageFile(), "VU.HTM");
+    });
+    runStep("navigate", [this] {
+        if (fileExists(pageFile())) {
+            WebBrowser1.navigate(pageFile());
+        } else {
+            std::fprintf(stderr, "sorvane: warning: no page file to show\n");
+        }
+    });
+    // Layering with the color key and full opacity plugs in here.
+    runStep("focus out", [this] { focusOutHandling(); });
+    runStep("geometry", [this] { restoreGeometry(); });
+    // The options dialog's position is restored here once that dialog exists.
+}
+
+void Form1::installEmbeddedResources() {
+    if (fileExists(skinsFolder())) {
+        return;
+    }
+    fs::create_directory(skinsFolder());
+    const fs::path font = skinsFolder() / "digital-7 (mono).ttf";
+    if (writeResource(font, "FONT")) {
+        registerFont(font);
+    }
+    writeResource(skinsFolder() / "Brivex.zip", "BRIVEX.ZIP");
+}
+
+void Form1::restoreGeometry() {
+    const fs::path ini = settingsFile();
+    StoredGeometry stored;
+    stored.widthPx = parsePixelMeasure(ReadINI("Position", "Width", ini));
+    stored.heightPx = parsePixelMeasure(ReadINI("Position", "Height", ini));
+    stored.leftPx = parsePixelMeasure(ReadINI("Position", "Left", ini));
+    stored.topPx = parsePixelMeasure(ReadINI("Position", "Top", ini));
+    if (ReadINI("Position", "Left", ini).empty()) {
+        showFirstStartTip();
+        openHelpWhenSilent();
+    }
+    ScreenTwips screen;
+    screen.tppx = tppx_;
+    screen.tppy = tppy_;
+    screen.width = static_cast<float>(screenWidthPixels()) * tppx_;
+    screen.height = static_cast<float>(screenHeightPixels()) * tppy_;
+    screen.captionMargin = captionMargin_;
+    setBounds(placeMeterWindow(stored, screen));
+    writePosition();
+}
+
+void Form1::showFirstStartTip() {
+    Gtk::MessageDialog tip(*this, kTip, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+    tip.set_title(kTitle);
+    tip.run();
+}
+
+void Form1::openHelpWhenSilent() {
+    if (endpointMeter_ && (endpointMeter_->GetChannelPeak(0) != 0.0f ||
+                           endpointMeter_->GetChannelPeak(1) != 0.0f)) {
+        return;
+    }
+    // The help ships inside the program and is written where the user's cache lives, so the
+    // program folder holds only the program's own files.
+    const fs::path folder = fs::path(g_get_user_cache_dir()) / "sorvane";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const fs::path help = folder / "help.html";
+    fs::remove(help, error);
+    if (!writeResource(help, "HELP.HTML")) {
+        return;
+    }
+    gchar* uri = g_filename_to_uri(help.c_str(), nullptr, nullptr);
+    if (uri != nullptr) {
+        openUri(uri);
+        g_free(uri);
+    }
+}
+
+void Form1::pageComplete() {
+    // From here on the page's document events reach documentEvent().
+    runStep("delete page file", [this] {
+        std::error_code ignored;
+        fs::remove(pageFile(), ignored);
+    });
+    // Creating the options dialog and applying the stored options plug in here.
+    runStep("metering", [this] { Timer1.setEnabled(true); });
+    runStep("resize", [this] { resizeHandling(); });
+    runStep("on top", [this] { ontopchange(); });
+}
+
+void Form1::documentEvent(const DocumentEvent& event) {
+    if (event.kind == "focusout") {
+        focusOutHandling();
+    }
+    // Pointer, wheel and context-menu handling plug in here.
+}
+
+void Form1::focusOutHandling() {
+    if (!sizingFrame_) {
+        return;
+    }
+    set_decorated(false);
+    sizingFrame_ = false;
+    TwipRect r = bounds_;
+    r.top += static_cast<float>(captionMargin_);
+    r.height -= static_cast<float>(captionMargin_);
+    r.left += 7 * tppy_;
+    r.width -= 14 * tppy_;
+    frameRemoved_ = true;
+    setBounds(r);
+    resizeHandling();
+}
+
+void Form1::resizeHandling() {
+    // The view always reaches beyond the window's right and bottom edges.
+    const float viewWidth = bounds_.width + (sizingFrame_ ? 365.0f : 605.0f);
+    const float viewHeight = bounds_.height + (sizingFrame_ ? 30.0f : 7 * tppx_);
+    WebBrowser1.widget().set_size_request(pixels(viewWidth, tppx_), pixels(viewHeight, tppy_));
+    WebBrowser1.document().setValue("isminimized", isMinimized() ? "1" : "0");
+}
+
+void Form1::ontopchange() {
+    // Always-on-top follows the options dialog's check box once that dialog exists.
+}
+
+void Form1::windowStateWatch() {
+    auto window = get_window();
+    const bool maximized =
+        window && (window->get_state() & Gdk::WINDOW_STATE_MAXIMIZED) != Gdk::WindowState(0);
+    if (!maximized) {
+        maximizeHandled_ = false;
+    } else if (sizingFrame_ && !maximizeHandled_) {
+        maximizeHandled_ = true;
+        focusOutHandling();
+    }
+}
+
+bool Form1::isMinimized() const {
+    auto window = const_cast<Form1*>(this)->get_window();
+    return window && (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != Gdk::WindowState(0);
+}
+
+void Form1::setBounds(const TwipRect& bounds) {
+    const bool resized = bounds.width != bounds_.width || bounds.height != bounds_.height;
+    bounds_ = bounds;
+    applyBoundsToWindow();
+    if (resized) {
+        resizeHandling();
+    }
+}
+
+void Form1::applyBoundsToWindow() {
+    move(pixels(bounds_.left, tppx_), pixels(bounds_.top, tppy_));
+    resize(std::max(1, pixels(bounds_.width, tppx_)), std::max(1, pixels(bounds_.height, tppy_)));
+}
+
+bool Form1::on_configure_event(GdkEventConfigure* event) {
+    const bool handled = Gtk::Window::on_configure_event(event);
+    // Follow moves and resizes made by the user or the window manager; our own requests
+    // arrive here too and then change nothing.
+    int x = 0;
+    int y = 0;
+    get_position(x, y);
+    TwipRect seen = bounds_;
+    if (x != pixels(bounds_.left, tppx_) || y != pixels(bounds_.top, tppy_)) {
+        seen.left = static_cast<float>(x) * tppx_;
+        seen.top = static_cast<float>(y) * tppy_;
+    }
+    if (event->width != pixels(bounds_.width, tppx_) ||
+        event->height != pixels(bounds_.height, tppy_)) {
+        seen.width = static_cast<float>(event->width) * tppx_;
+        seen.height = static_cast<float>(event->height) * tppy_;
+        bounds_ = seen;
+        resizeHandling();
+    } else {
+        bounds_ = seen;
+    }
+    return handled;
+}
+
+void Form1::writePosition() {
+    writePositionKeys(settingsFile(), bounds_.top / tppy_, bounds_.left / tppx_,
+                      bounds_.width / tppx_, bounds_.height / tppy_);
+}
+
+bool Form1::on_delete_event(GdkEventAny*) {
+    closeRequest();
+    unload();
+}
+
+void Form1::closeRequest() {
+    runStep("focus out", [this] { focusOutHandling(); });
+    runStep("position", [this] { writePosition(); });
+    Timer1.setEnabled(false);
+    processPendingMessages();
+    endpointMeter_.reset();
+}
+
+void Form1::unload() {
+    // Unloading the options dialog and the burn-in guard plugs in here.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace sorvane

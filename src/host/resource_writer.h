@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+// The resources carried inside the program, by name ("FONT", "VU.HTM", ...).
+std::optional<std::string> loadResource(std::string_view name);
+
+// Writes the named resource byte for byte to a file that does not exist yet. Returns false,
+// after one warning line, when the resource or the file cannot be had; a half-written file
+// is removed so nothing later mistakes it for the real one.
+bool writeResource(const std::filesystem::path& file, std::string_view name);
+
+} // namespace sorvane

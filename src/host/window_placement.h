@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+namespace sorvane {
+
+// A window rectangle in twips, single precision as the window code keeps it.
+struct TwipRect {
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    float height = 0;
+};
+
+struct ScreenTwips {
+    float tppx = 15;
+    float tppy = 15;
+    float width = 1920 * 15.0f;
+    float height = 1080 * 15.0f;
+    int captionMargin = 0;
+};
+
+// The stored geometry in pixels; absent values take their defaults.
+struct StoredGeometry {
+    std::optional<float> widthPx;
+    std::optional<float> heightPx;
+    std::optional<float> leftPx;
+    std::optional<float> topPx;
+};
+
+// Where the meter window goes at start: stored values or defaults (centred horizontally,
+// near the bottom), then clamped so the window stays reachable.
+TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& screen);
+
+// Caption margin in twips: caption height plus ten pixels, rounded half to even.
+int captionMarginTwips(float tppy, int captionHeightPx);
+
+} // namespace sorvane
