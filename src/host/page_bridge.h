@@ -21,6 +21,7 @@ public:
 
     bool isLoaded() const override { return loaded_; }
     bool busy() const override { return inFlight_; }
+    bool hasQueued() const { return !queue_.empty(); }
     bool setValue(std::string_view id, std::string_view value) override;
     bool click(std::string_view id) override;
     std::optional<std::string> value(std::string_view id) const override;
