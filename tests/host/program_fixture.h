@@ -1,0 +1,153 @@
+#pragma once
+
+// Drives the real program under the test environment's X server: a fresh program folder with
+// a copy of the executable, start, window look-ups with xdotool, close through the window
+// manager.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace sorvane::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string run(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            output += buffer;
+        }
+        ::pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) {
+        output.pop_back();
+    }
+    return output;
+}
+
+inline bool waitFor(const std::function<bool()>& done, double seconds = 30) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+inline std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("sorvane-program-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        folder_ = root_ / "program";
+        fs::create_directories(folder_);
+        fs::copy_file(SORVANE_BINARY, folder_ / "sorvane");
+        // A desktop of its own: a web-page handler that only records what it was asked to open.
+        const fs::path data = root_ / "data";
+        fs::create_directories(data / "applications");
+        std::ofstream(data / "applications" / "recorder.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Recorder\nMimeType=text/html;\n"
+            << "Exec=sh -c 'echo \"$1\" >> " << (root_ / "opened").string() << "' sh %u\n";
+        std::ofstream(data / "applications" / "mimeapps.list")
+            << "[Default Applications]\ntext/html=recorder.desktop\n";
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+    }
+
+    void TearDown() override {
+        stop();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    void start() {
+        const std::string exe = (folder_ / "sorvane").string();
+        const std::string log = (root_ / "program.log").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // The X window id of a top-level window with exactly this title, or "".
+    static std::string window(const std::string& title) {
+        const std::string ids = run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+        return ids.substr(0, ids.find('\n'));
+    }
+
+    bool waitForMeter() {
+        return waitFor([] { return !window("Sorvane - Brivex").empty(); });
+    }
+
+    // The page file exists only until the page has loaded.
+    bool waitForPageLoaded() {
+        return waitFor([this] { return !fs::exists(folder_ / "vu.xts"); });
+    }
+
+    // Asks the window manager to close the meter, as a user would, and waits for the exit.
+    int close() {
+        run("wmctrl -c 'Sorvane - Brivex'");
+        return waitExit();
+    }
+
+    int waitExit(double seconds = 20) {
+        int status = -1;
+        const bool exited = waitFor(
+            [this, &status] { return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_; },
+            seconds);
+        if (!exited) {
+            return -1;
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+    std::string log() const { return readFile(root_ / "program.log"); }
+    std::string opened() const { return readFile(root_ / "opened"); }
+
+    fs::path root_;
+    fs::path folder_;
+    pid_t pid_ = -1;
+};
+
+} // namespace sorvane::testing

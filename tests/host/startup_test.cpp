@@ -1,0 +1,102 @@
+// Start-up and shutdown of the real program: what it writes into its folder, and when.
+
+#include "program_fixture.h"
+
+#include "host/resource_writer.h"
+#include "platform/ini_file.h"
+
+#include <map>
+#include <set>
+
+namespace sorvane::testing {
+namespace {
+
+using StartupTest = ProgramTest;
+
+std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::map<std::string, fs::file_time_type> stamps(const fs::path& folder) {
+    std::map<std::string, fs::file_time_type> times;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        times[fs::relative(entry.path(), folder).string()] = entry.last_write_time();
+    }
+    return times;
+}
+
+TEST_F(StartupTest, FirstStartInstallsEverythingAndLaterStartsOnlyThePage) {
+    start();
+    // No [Position] Left yet: the tip comes first, titled with the program's title.
+    ASSERT_TRUE(waitFor([] { return !window("Sorvane").empty(); })) << log();
+    run("xdotool windowactivate --sync " + window("Sorvane") + " key --clearmodifiers Return");
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+
+    EXPECT_EQ(entries(folder_), (std::set<std::string>{"sorvane", "skins", "playpause.png",
+                                                       "prev.png", "next.png", "vu.ini"}));
+    EXPECT_EQ(entries(folder_ / "skins"),
+              (std::set<std::string>{"digital-7 (mono).ttf", "Brivex", "Brivex_Installed.zip"}));
+    for (const char* sub : {"", "Classic", "Red", "Shades", "Spark"}) {
+        for (const char* file : {"Gauge.png", "GaugeRight.png", "GaugeHit.png", "GaugeHitRight.png",
+                                 "Needle.png", "mask.png", "maskRight.png", "skin.ini",
+                                 "user.ini"}) {
+            EXPECT_TRUE(fs::is_regular_file(folder_ / "skins" / "Brivex" / sub / file))
+                << sub << "/" << file;
+        }
+    }
+    EXPECT_TRUE(readFile(folder_ / "skins" / "digital-7 (mono).ttf") == loadResource("FONT"));
+    EXPECT_TRUE(readFile(folder_ / "playpause.png") == loadResource("PLAYPAUSE.PNG"));
+    // Placed at once: the settings file holds the clamped placement before anything else.
+    const fs::path ini = folder_ / "vu.ini";
+    for (const char* key : {"Top", "Left", "Width", "Height"}) {
+        EXPECT_FALSE(ReadINI("Position", key, ini).empty()) << key;
+    }
+    // Nothing plays, so the help page was opened, from a file shipped with the program.
+    ASSERT_TRUE(waitFor([this] { return !opened().empty(); }, 10));
+    EXPECT_NE(opened().find("help.html"), std::string::npos) << opened();
+
+    // Closing writes the frameless geometry.
+    writeini("Position", "Left", "1", ini);
+    writeini("Position", "Width", "1", ini);
+    EXPECT_EQ(close(), 0) << log();
+    EXPECT_NE(ReadINI("Position", "Left", ini), "1");
+    EXPECT_NE(ReadINI("Position", "Width", ini), "1");
+    EXPECT_FALSE(fs::exists(folder_ / "vu.xts"));
+
+    // Second start: a deleted image comes back, an edited one is kept, nothing else is written.
+    fs::remove(folder_ / "prev.png");
+    { std::ofstream(folder_ / "next.png", std::ios::app) << "edited"; }
+    const std::string editedNext = readFile(folder_ / "next.png");
+    fs::remove(root_ / "opened");
+    auto before = stamps(folder_ / "skins");
+    start();
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    EXPECT_TRUE(window("Sorvane").empty()) << "no tip once the position is known";
+    EXPECT_TRUE(readFile(folder_ / "prev.png") == loadResource("PREV.PNG"));
+    EXPECT_TRUE(readFile(folder_ / "next.png") == editedNext);
+    EXPECT_EQ(stamps(folder_ / "skins"), before);
+    EXPECT_EQ(close(), 0) << log();
+    EXPECT_FALSE(fs::exists(root_ / "opened")) << "the help opens only at the first start";
+}
+
+TEST_F(StartupTest, UnwritableResourcesAndABrokenPageLeaveTheProgramRunning) {
+    // A folder where the page file should go: it cannot be deleted or written.
+    fs::create_directories(folder_ / "vu.xts" / "blocked");
+    fs::create_directories(folder_ / "playpause.png" / "blocked");
+    writeini("Position", "Left", "100", folder_ / "vu.ini");
+    start();
+    ASSERT_TRUE(waitForMeter()) << log();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(::kill(pid_, 0) == 0) << "still running";
+    EXPECT_NE(log().find("warning"), std::string::npos) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+} // namespace
+} // namespace sorvane::testing
