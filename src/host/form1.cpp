@@ -220,11 +220,56 @@ void Form1::focusOutHandling() {
 }
 
 void Form1::resizeHandling() {
-    // The view always reaches beyond the window's right and bottom edges.
-    const float viewWidth = bounds_.width + (sizingFrame_ ? 365.0f : 605.0f);
-    const float viewHeight = bounds_.height + (sizingFrame_ ? 30.0f : 7 * tppx_);
+    PageBridge& page = WebBrowser1.document();
+    float viewWidth = bounds_.width + 365;
+    float viewHeight = bounds_.height + 30;
+    // The page's gauge size; 0 while the page cannot be read, which skips the steps that
+    // divide by it.
+    float gw = 0;
+    const auto pageNumber = [&page](const char* id) {
+        return parsePixelMeasure(page.value(id).value_or("")).value_or(0.0f);
+    };
+    if (!sizingFrame_) {
+        if (frameRemoved_ && isMinimized()) {
+            // Minimized after the frame was removed: show the frame again without touching
+            // the geometry; the first resize after restoring removes it.
+            sizingFrame_ = true;
+            set_decorated(true);
+        }
+        viewWidth = bounds_.width + 605;
+        gw = std::fabs(pageNumber("VUPNGgw"));
+        const float gh = pageNumber("VUPNGgh");
+        if (gw > 0 && gh > 0) {
+            TwipRect r = bounds_;
+            r.height = r.width > r.height ? (r.width / 2) / gw * gh : r.width / gw * gh * 2;
+            bounds_ = r;
+            applyBoundsToWindow();
+        }
+        viewHeight = bounds_.height + 7 * tppx_;
+    } else {
+        gw = std::fabs(pageNumber("VUPNGgw"));
+    }
     WebBrowser1.widget().set_size_request(pixels(viewWidth, tppx_), pixels(viewHeight, tppy_));
-    WebBrowser1.document().setValue("isminimized", isMinimized() ? "1" : "0");
+    if (gw > 0) {
+        const float scale = bounds_.width > bounds_.height
+                                ? (viewWidth / 2 / tppx_ - 20) / gw
+                                : (viewWidth / tppx_ - 40) / gw;
+        page.setValue("VUScale", formatPixelMeasure(scale));
+    }
+    const bool minimized = isMinimized();
+    if (minimized && !wasMinimized_) {
+        wasMinimized_ = true;
+    } else if (!minimized && wasMinimized_) {
+        wasMinimized_ = false;
+        if (frameRemoved_) {
+            focusOutHandling();
+        }
+        frameRemoved_ = false;
+    }
+    page.click("VUScale");
+    page.setValue("isminimized", minimized ? "1" : "0");
+    // The options dialog's Size slider follows the width here once that dialog exists.
+    ontopchange();
 }
 
 void Form1::ontopchange() {
