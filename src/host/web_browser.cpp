@@ -109,6 +109,21 @@ WebBrowser::WebBrowser()
                      }),
                      this);
 
+    g_signal_connect(view_, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                    gpointer) -> gboolean {
+                         std::fprintf(stderr, "sorvane: warning: the page %s did not load: %s\n",
+                                      uri, error != nullptr ? error->message : "unknown error");
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(view_, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+                         static_cast<WebBrowser*>(self)->bridge_.pageGone();
+                         std::fprintf(stderr, "sorvane: warning: the page's web process ended; "
+                                              "the gauges stop until the next start\n");
+                     }),
+                     this);
     g_object_set_data(G_OBJECT(view_), "sorvane-browser", this);
     widget_ = Glib::wrap(GTK_WIDGET(view_));
 }
