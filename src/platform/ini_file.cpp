@@ -1,0 +1,407 @@
+#include "platform/ini_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isSpace(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isSpace(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string errnoText(int err) {
+    return std::generic_category().message(err);
+}
+
+void warn(const fs::path& file, const std::string& why) {
+    std::fprintf(stderr, "sorvane: warning: cannot write %s: %s; the file is unchanged\n",
+                 file.c_str(), why.c_str());
+}
+
+// One line of the file: its text [begin, end) without the line break, and where the next
+// line starts. A file without a final line break still has its last line.
+struct Line {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+
+enum class Kind { Blank, Comment, Section, Key, Other };
+
+struct Entry {
+    Kind kind = Kind::Blank;
+    std::string_view name;      // section name or key, trimmed
+    std::size_t valueBegin = 0; // key lines: offset of the value's first non-space character
+};
+
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    bool next(Line& line) {
+        if (pos_ >= text_.size()) {
+            return false;
+        }
+        line.begin = pos_;
+        std::size_t nl = text_.find('\n', pos_);
+        std::size_t end = nl == std::string_view::npos ? text_.size() : nl;
+        line.next = nl == std::string_view::npos ? text_.size() : nl + 1;
+        if (end > pos_ && text_[end - 1] == '\r') {
+            --end;
+        }
+        line.end = end;
+        pos_ = line.next;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+Entry classify(std::string_view text, const Line& line) {
+    Entry entry;
+    std::size_t begin = line.begin;
+    // Files saved by some editors start with a UTF-8 byte order mark; it must not hide the
+    // first section header.
+    if (begin == 0 && text.substr(0, 3) == "\xEF\xBB\xBF" && line.end >= 3) {
+        begin = 3;
+    }
+    std::string_view raw = text.substr(begin, line.end - begin);
+    std::string_view body = trim(raw);
+    if (body.empty()) {
+        return entry;
+    }
+    if (body.front() == '[') {
+        std::size_t close = body.find(']');
+        if (close == std::string_view::npos) {
+            entry.kind = Kind::Other;
+            return entry;
+        }
+        entry.kind = Kind::Section;
+        entry.name = trim(body.substr(1, close - 1));
+        return entry;
+    }
+    if (body.front() == ';') {
+        entry.kind = Kind::Comment;
+        return entry;
+    }
+    std::size_t eq = raw.find('=');
+    if (eq == std::string_view::npos) {
+        entry.kind = Kind::Other;
+        return entry;
+    }
+    entry.kind = Kind::Key;
+    entry.name = trim(raw.substr(0, eq));
+    std::size_t v = begin + eq + 1;
+    while (v < line.end && isSpace(text[v])) {
+        ++v;
+    }
+    entry.valueBegin = v;
+    return entry;
+}
+
+// Where a key lives in the file, and where a new key of the section would go.
+struct Lookup {
+    bool sectionFound = false;
+    std::optional<Line> keyLine;
+    std::size_t keyValueBegin = 0;
+    Line insertAfter; // last key (or other content) line of the first matching section
+};
+
+// A section may appear more than once in a hand-edited file; the first occurrence of the key in
+// any of its copies wins, for reading and for rewriting alike.
+Lookup lookup(std::string_view text, std::string_view section, std::string_view key) {
+    Lookup result;
+    LineReader reader(text);
+    Line line;
+    bool inSection = false;
+    bool inFirstSection = false;
+    while (reader.next(line)) {
+        Entry entry = classify(text, line);
+        switch (entry.kind) {
+        case Kind::Section:
+            inFirstSection = false;
+            inSection = equalsNoCase(entry.name, section);
+            if (inSection && !result.sectionFound) {
+                result.sectionFound = true;
+                inFirstSection = true;
+                result.insertAfter = line;
+            }
+            break;
+        case Kind::Key:
+            if (inSection && equalsNoCase(entry.name, key)) {
+                result.keyLine = line;
+                result.keyValueBegin = entry.valueBegin;
+                return result;
+            }
+            [[fallthrough]];
+        case Kind::Other:
+            if (inFirstSection) {
+                result.insertAfter = line;
+            }
+            break;
+        case Kind::Blank:
+        case Kind::Comment:
+            break;
+        }
+    }
+    return result;
+}
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+ReadStatus readWholeFile(const fs::path& file, std::string& out, std::string& why,
+                         struct stat* info = nullptr) {
+    // Non-blocking, so a FIFO put where the file should be cannot hang the program.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return ReadStatus::Missing;
+        }
+        why = errnoText(errno);
+        return ReadStatus::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return ReadStatus::Failed;
+    }
+    if (info != nullptr) {
+        *info = st;
+    }
+    out.clear();
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            why = errnoText(errno);
+            ::close(fd);
+            return ReadStatus::Failed;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadStatus::Ok;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes content beside target and renames it over target, so readers see the old file or
+// the new one and never a mix. Returns an empty text on success, else why it failed.
+std::string replaceAtomically(const fs::path& target, std::string_view content,
+                              const struct stat* oldInfo) {
+    static std::atomic<unsigned> counter{0};
+    fs::path dir = target.parent_path();
+    if (dir.empty()) {
+        dir = ".";
+    }
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = dir / (".sorvane-ini-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(counter.fetch_add(1)) + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return errnoText(errno);
+        }
+    }
+    if (fd < 0) {
+        return "no free temporary name";
+    }
+    std::string why;
+    if (oldInfo != nullptr && ::fchmod(fd, oldInfo->st_mode & 07777) != 0) {
+        why = errnoText(errno);
+    }
+    if (why.empty() && !writeAll(fd, content)) {
+        why = errnoText(errno);
+    }
+    // Without this a power cut right after the rename can leave an empty settings file.
+    if (why.empty() && ::fsync(fd) != 0) {
+        why = errnoText(errno);
+    }
+    if (::close(fd) != 0 && why.empty()) {
+        why = errnoText(errno);
+    }
+    if (why.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
+        why = errnoText(errno);
+    }
+    if (!why.empty()) {
+        ::unlink(temp.c_str());
+    }
+    return why;
+}
+
+// Text that would break the line structure of the file or could never be read back.
+std::string refusal(std::string_view section, std::string_view key, std::string_view value) {
+    auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
+    if (hasBreak(section) || hasBreak(key) || hasBreak(value)) {
+        return "line break in section, key or value";
+    }
+    if (section.find(']') != section.npos) {
+        return "']' in section name";
+    }
+    std::string_view k = trim(key);
+    if (k.empty() || k.find('=') != k.npos || k.front() == '[' || k.front() == ';') {
+        return "invalid key name";
+    }
+    return {};
+}
+
+void writeIni(std::string_view section, std::string_view key, std::string_view value,
+              const fs::path& file) {
+    if (std::string why = refusal(section, key, value); !why.empty()) {
+        warn(file, why);
+        return;
+    }
+    // A settings file kept as a link to elsewhere (dotfile managers do this) stays a link.
+    fs::path target = file;
+    std::error_code ec;
+    if (fs::is_symlink(file, ec)) {
+        fs::path resolved = fs::weakly_canonical(file, ec);
+        if (!ec) {
+            target = resolved;
+        }
+    }
+
+    std::string content;
+    std::string why;
+    struct stat info {};
+    ReadStatus status = readWholeFile(target, content, why, &info);
+    if (status == ReadStatus::Failed) {
+        warn(file, why);
+        return;
+    }
+    bool exists = status == ReadStatus::Ok;
+
+    std::size_t firstBreak = content.find('\n');
+    std::string_view eol =
+        (firstBreak != content.npos && firstBreak > 0 && content[firstBreak - 1] == '\r') ? "\r\n"
+                                                                                          : "\n";
+
+    std::string updated;
+    Lookup found = lookup(content, trim(section), trim(key));
+    if (found.keyLine) {
+        updated.reserve(content.size() + value.size());
+        updated.append(content, 0, found.keyValueBegin);
+        updated.append(value);
+        updated.append(content, found.keyLine->end);
+    } else if (found.sectionFound) {
+        const Line& after = found.insertAfter;
+        updated.append(content, 0, after.next);
+        if (after.next == content.size() && content.back() != '\n') {
+            updated.append(eol); // the last line of the file had no line break
+        }
+        updated.append(trim(key)).append("=").append(value).append(eol);
+        updated.append(content, after.next);
+    } else {
+        updated = content;
+        if (!updated.empty() && updated.back() != '\n') {
+            updated.append(eol);
+        }
+        updated.append("[").append(trim(section)).append("]").append(eol);
+        updated.append(trim(key)).append("=").append(value).append(eol);
+    }
+    if (exists && updated == content) {
+        return;
+    }
+    why = replaceAtomically(target, updated, exists ? &info : nullptr);
+    if (!why.empty()) {
+        warn(file, why);
+    }
+}
+
+} // namespace
+
+std::string ReadINI(std::string_view section, std::string_view key, const fs::path& file) {
+    try {
+        std::string content;
+        std::string why;
+        if (readWholeFile(file, content, why) != ReadStatus::Ok) {
+            return {};
+        }
+        Lookup found = lookup(content, trim(section), trim(key));
+        if (!found.keyLine) {
+            return {};
+        }
+        std::string_view value = trim(std::string_view(content).substr(
+            found.keyValueBegin, found.keyLine->end - found.keyValueBegin));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        return std::string(value.substr(0, kIniValueMax));
+    } catch (...) {
+        return {};
+    }
+}
+
+void writeini(std::string_view section, std::string_view key, std::string_view value,
+              const fs::path& file) {
+    try {
+        writeIni(section, key, value, file);
+    } catch (const std::exception& e) {
+        warn(file, e.what());
+    } catch (...) {
+        warn(file, "unexpected error");
+    }
+}
+
+} // namespace sorvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+// The settings and skin files are plain INI text read and written with the rules of the
+// classic private-profile services, so files made by older releases and by hand keep working:
+// sections and keys match without regard to ASCII case, whitespace around keys and values does
+// not count, and lines the reader does not understand are left alone by the writer.
+
+// Longest value ReadINI hands back; longer values are cut, as the classic 255-byte buffer did.
+inline constexpr std::size_t kIniValueMax = 254;
+
+// The value of key in section, or "" when the file, section or key is missing or the value is
+// empty. A value wrapped in a matching pair of double (or single) quotes comes back without them.
+// Never throws.
+std::string ReadINI(std::string_view section, std::string_view key,
+                    const std::filesystem::path& file);
+
+// Sets key in section to value. An existing key is rewritten on its own line; a new key goes
+// after the last key of its section; a new section goes at the end of the file; a missing file
+// is created (its folder is not). The file is replaced atomically, so a failed write leaves the
+// old file whole; the failure is reported as one warning line on stderr and nothing else.
+// Never throws.
+void writeini(std::string_view section, std::string_view key, std::string_view value,
+              const std::filesystem::path& file);
+
+} // namespace sorvane
