@@ -1,0 +1,94 @@
+"""The built-in skins: folder names, image sizes and the shipped settings."""
+from dataclasses import dataclass, field
+
+# Sections and keys in the order the shipped files carry them.
+INI_LAYOUT = (
+    ("Mask", ("Image", "Color", "Overlay", "Interlace")),
+    ("Gauge", ("Visible", "Vibrate", "Flash", "FlashColor")),
+    ("Needle", ("Visible", "Avg", "Width", "Height")),
+    ("Bars", ("VisibleInside", "VisibleOutside", "VisiblePeakDrop", "ColorPeak", "ColorPeakTop",
+              "ColorPeakMiddle", "ColorPeakBottom", "VisibleFill", "ColorCenterFill", "Width")),
+    ("Wave", ("Visible", "Color", "Width")),
+    ("Clock", ("Visible", "Color")),
+)
+
+FACE_SIZE_LARGE = (990, 540)
+FACE_SIZE_SMALL = (928, 479)
+MASK_SIZE = (928, 479)
+
+
+@dataclass
+class Skin:
+    name: str
+    folder: str          # relative to resources/skins/Brivex, "" for the archive root
+    face_size: tuple
+    needle_size: tuple
+    settings: dict = field(default_factory=dict)
+
+    def value(self, section, key):
+        return self.settings[section][key]
+
+    def color(self, section, key):
+        """A stored 0x00BBGGRR color as an (r, g, b) triple of 0..1 floats."""
+        v = self.value(section, key)
+        return ((v & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, ((v >> 16) & 0xFF) / 255.0)
+
+    def key_rgb(self):
+        v = self.value("Mask", "Color")
+        return (v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF)
+
+    def ini_text(self):
+        lines = []
+        for section, keys in INI_LAYOUT:
+            if lines:
+                lines.append("")
+            lines.append("[%s]" % section)
+            lines.extend("%s=%d" % (key, self.settings[section][key]) for key in keys)
+        return "\r\n".join(lines) + "\r\n"
+
+
+def _settings(columns, index):
+    out = {}
+    for (section, key), values in columns.items():
+        out.setdefault(section, {})[key] = values[index]
+    return out
+
+
+# One row per key, one column per skin: Brivex, Classic, Red, Shades, Spark.
+_TABLE = {
+    ("Mask", "Image"): (1, 0, 1, 1, 0),
+    ("Mask", "Color"): (16711680, 2688511, 16711680, 16711680, 10357169),
+    ("Mask", "Overlay"): (0, 0, 0, 0, 0),
+    ("Mask", "Interlace"): (1, 0, 1, 1, 1),
+    ("Gauge", "Visible"): (1, 1, 1, 1, 1),
+    ("Gauge", "Vibrate"): (21, 32, 21, 42, 0),
+    ("Gauge", "Flash"): (1, 1, 1, 1, 1),
+    ("Gauge", "FlashColor"): (16744448, 200703, 255, 984063, 16772092),
+    ("Needle", "Visible"): (1, 1, 1, 1, 1),
+    ("Needle", "Avg"): (0, 1, 0, 0, 0),
+    ("Needle", "Width"): (137, 103, 137, 97, 97),
+    ("Needle", "Height"): (120, 100, 120, 112, 100),
+    ("Bars", "VisibleInside"): (1, 0, 1, 1, 1),
+    ("Bars", "VisibleOutside"): (1, 0, 1, 1, 1),
+    ("Bars", "VisiblePeakDrop"): (1, 1, 1, 1, 1),
+    ("Bars", "ColorPeak"): (16758359, 198655, 255, 16758359, 16777215),
+    ("Bars", "ColorPeakTop"): (255, 210431, 255, 852991, 16516607),
+    ("Bars", "ColorPeakMiddle"): (33023, 227839, 33023, 16716547, 16744697),
+    ("Bars", "ColorPeakBottom"): (65280, 244223, 65280, 0, 16715779),
+    ("Bars", "VisibleFill"): (1, 0, 0, 1, 1),
+    ("Bars", "ColorCenterFill"): (16712583, 16579839, 255, 16712583, 255),
+    ("Bars", "Width"): (29, 23, 29, 29, 29),
+    ("Wave", "Visible"): (1, 1, 1, 1, 1),
+    ("Wave", "Color"): (16101021, 10281983, 16762857, 16101021, 16768760),
+    ("Wave", "Width"): (20, 23, 22, 20, 19),
+    ("Clock", "Visible"): (1, 0, 1, 1, 0),
+    ("Clock", "Color"): (16774120, 16777215, 16774120, 16777215, 16766193),
+}
+
+SKINS = (
+    Skin("Brivex", "", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 0)),
+    Skin("Classic", "Classic", FACE_SIZE_SMALL, (100, 500), _settings(_TABLE, 1)),
+    Skin("Red", "Red", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 2)),
+    Skin("Shades", "Shades", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 3)),
+    Skin("Spark", "Spark", FACE_SIZE_SMALL, (50, 500), _settings(_TABLE, 4)),
+)
