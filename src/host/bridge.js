@@ -24,6 +24,33 @@
         }
     });
 
+    // The window is see-through where the page shows its key color: the page background is
+    // kept clear, and canvas fills and strokes in the key color erase instead of painting.
+    var keyColor = "#00b140";
+    var canvasProto = CanvasRenderingContext2D.prototype;
+    function keyed(style) { return typeof style === "string" && style.toLowerCase() === keyColor; }
+    function eraseInKeyColor(name, styleOf) {
+        var draw = canvasProto[name];
+        canvasProto[name] = function () {
+            if (!keyed(styleOf(this))) {
+                return draw.apply(this, arguments);
+            }
+            var mode = this.globalCompositeOperation;
+            this.globalCompositeOperation = "destination-out";
+            try {
+                return draw.apply(this, arguments);
+            } finally {
+                this.globalCompositeOperation = mode;
+            }
+        };
+    }
+    ["fill", "fillRect", "fillText"].forEach(function (name) {
+        eraseInKeyColor(name, function (context) { return context.fillStyle; });
+    });
+    ["stroke", "strokeRect", "strokeText"].forEach(function (name) {
+        eraseInKeyColor(name, function (context) { return context.strokeStyle; });
+    });
+
     function snapshot() {
         var values = {};
         var inputs = document.getElementsByTagName("input");
@@ -43,6 +70,7 @@
             try {
                 if (op[0] === "body") {
                     document.body.style.backgroundColor = op[1];
+                    keyColor = String(op[1]).toLowerCase();
                     continue;
                 }
                 var element = document.getElementById(op[1]);
@@ -52,6 +80,9 @@
                 if (op[0] === "value") {
                     hostWriting = true;
                     try { element.value = op[2]; } finally { hostWriting = false; }
+                    if (op[1] === "maskcolor") {
+                        keyColor = String(op[2]).toLowerCase();
+                    }
                 } else if (op[0] === "click") {
                     element.click();
                 } else if (op[0] === "style") {

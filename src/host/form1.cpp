@@ -63,6 +63,25 @@ Form1::Form1(fs::path programFolder)
     tppx_ = static_cast<float>(twipsPerPixelX());
     tppy_ = static_cast<float>(twipsPerPixelY());
 
+    // An alpha channel for the see-through parts; without a compositor they show black.
+    if (auto visual = get_screen()->get_rgba_visual()) {
+        gtk_widget_set_visual(GTK_WIDGET(gobj()), visual->gobj());
+    }
+    if (!get_screen()->is_composited()) {
+        std::fprintf(stderr, "sorvane: warning: no compositing manager runs; the meter's "
+                             "background cannot be see-through\n");
+    }
+    set_app_paintable(true);
+    signal_draw().connect(
+        [](const Cairo::RefPtr<Cairo::Context>& cr) {
+            cr->save();
+            cr->set_operator(Cairo::OPERATOR_SOURCE);
+            cr->set_source_rgba(0, 0, 0, 0);
+            cr->paint();
+            cr->restore();
+            return false;
+        },
+        false);
     add(layout_);
     // The view sits one pixel left of and two above the client area (at 96 dpi) and is made
     // larger than the window, so its border and scroll-bar area stay out of sight.

@@ -86,7 +86,16 @@ WebBrowser::WebBrowser()
                              "shown but cannot be driven\n");
     }
 
+    // The key-colored page background is shown as clear, so the desktop shows through it.
+    WebKitUserStyleSheet* clearBackground = webkit_user_style_sheet_new(
+        "html, body { background-color: transparent !important; }",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_, clearBackground);
+    webkit_user_style_sheet_unref(clearBackground);
+
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_));
+    const GdkRGBA transparent{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &transparent);
     g_object_ref_sink(view_);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     // Measured: the software path is several times cheaper than GL without a GPU.
