@@ -1,0 +1,42 @@
+#pragma once
+
+#include "page/page_access.h"
+
+#include <filesystem>
+
+namespace sorvane {
+
+// What the options dialog and the skin code need of the meter window. The meter window
+// implements it; tests use a fake.
+class MeterWindow {
+public:
+    virtual ~MeterWindow() = default;
+
+    virtual PageAccess& page() = 0;
+    virtual std::filesystem::path programFolder() const = 0;
+    std::filesystem::path settingsFile() const { return programFolder() / "vu.ini"; }
+    std::filesystem::path skinsFolder() const { return programFolder() / "skins"; }
+
+    // Lays the view out for the window's size and pokes the page's scale.
+    virtual void resizeHandling() = 0;
+    // Applies "Always on top" and the z-order of the dialog and the burn-in guard.
+    virtual void ontopchange() = 0;
+    // The window's color key (a 0x00BBGGRR color) and opacity, 25 to 255 (255: key only).
+    virtual void applyOpacity(long colorKey, int alpha) = 0;
+    // Lets every pointer event pass through the window from now on.
+    virtual void ClickThru(bool enabled) = 0;
+    // Sets the window width (twips) and moves the window so its bottom edge stays put.
+    virtual void setWidthKeepingBottom(float widthTwips) = 0;
+    // Redraws both needles at their current values.
+    virtual void forcevudraw() = 0;
+    // Screen width in twips (the Size slider's maximum) and the twips-per-pixel factors.
+    virtual float screenWidthTwips() const = 0;
+    virtual float twipsPerPixelX() const = 0;
+    virtual float twipsPerPixelY() const = 0;
+    // Caption margin in twips, for the dialog's default position.
+    virtual int captionMargin() const = 0;
+    // The burn-in guard window: shown while "Screen Saver" is checked.
+    virtual void showBurnInGuard(bool shown) = 0;
+};
+
+} // namespace sorvane
