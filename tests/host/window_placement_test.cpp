@@ -1,0 +1,66 @@
+// Placement of the meter window at start, and the number format of the settings file.
+
+#include "host/window_placement.h"
+#include "platform/pixel_measure.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvane {
+namespace {
+
+ScreenTwips screen96() {
+    ScreenTwips screen;
+    screen.tppx = screen.tppy = 15;
+    screen.width = 1920 * 15.0f;
+    screen.height = 1080 * 15.0f;
+    screen.captionMargin = captionMarginTwips(15, 23);
+    return screen;
+}
+
+TEST(WindowPlacement, CaptionMarginIsCaptionPlusTenPixels) {
+    EXPECT_EQ(captionMarginTwips(15, 23), 495);
+    EXPECT_EQ(captionMarginTwips(10, 35), 450);
+}
+
+TEST(WindowPlacement, DefaultsAndClamps) {
+    struct Case {
+        const char* name;
+        StoredGeometry stored;
+        TwipRect expected; // pixels here, for readability
+    };
+    const float w = 928 / 1.34f;
+    const float h = 479 / 1.34f;
+    const Case cases[] = {
+        // The default top leaves half the window below the screen; the bottom clamp lifts it.
+        {"first start: centred, at the bottom", {}, {(1920 - w) / 2, 1080 - h - 33, w, h}},
+        {"stored values kept", {400.0f, 200.0f, 100.0f, 50.0f}, {100, 50, 400, 200}},
+        {"half may hang off the left", {400.0f, 200.0f, -10000.0f, 50.0f}, {-200, 50, 400, 200}},
+        {"nothing hangs off the right", {400.0f, 200.0f, 1800.0f, 50.0f}, {1520, 50, 400, 200}},
+        {"bottom pulled up by the caption margin",
+         {400.0f, 200.0f, 0.0f, 1000.0f},
+         {0, 1080 - 200 - 33, 400, 200}},
+        {"above the top", {400.0f, 200.0f, 0.0f, -50.0f}, {0, 0, 400, 200}},
+    };
+    for (const Case& c : cases) {
+        const TwipRect r = placeMeterWindow(c.stored, screen96());
+        EXPECT_NEAR(r.left / 15, c.expected.left, 0.01) << c.name;
+        EXPECT_NEAR(r.top / 15, c.expected.top, 0.01) << c.name;
+        EXPECT_NEAR(r.width / 15, c.expected.width, 0.01) << c.name;
+        EXPECT_NEAR(r.height / 15, c.expected.height, 0.01) << c.name;
+    }
+}
+
+TEST(PixelMeasure, SevenSignificantDigitsWithAPeriodAndCommaAcceptedOnRead) {
+    EXPECT_EQ(formatPixelMeasure(928 / 1.34f), "692.5373");
+    EXPECT_EQ(formatPixelMeasure(300), "300");
+    EXPECT_EQ(formatPixelMeasure(-12.5f), "-12.5");
+    EXPECT_EQ(parsePixelMeasure("692.5373"), 692.5373f);
+    EXPECT_EQ(parsePixelMeasure("692,5373"), 692.5373f);
+    EXPECT_EQ(parsePixelMeasure(" 42 "), 42.0f);
+    for (const char* bad : {"", "  ", "abc", "12abc", "1e999", "nan", "--1"}) {
+        EXPECT_FALSE(parsePixelMeasure(bad).has_value()) << bad;
+    }
+}
+
+} // namespace
+} // namespace sorvane
