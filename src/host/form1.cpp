@@ -14,6 +14,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -293,6 +294,69 @@ void Form1::resizeHandling() {
 
 void Form1::ontopchange() {
     // Always-on-top follows the options dialog's check box once that dialog exists.
+}
+
+void Form1::showFrame() {
+    set_decorated(true);
+    sizingFrame_ = true;
+    TwipRect r = bounds_;
+    r.top -= static_cast<float>(captionMargin_);
+    r.height += static_cast<float>(captionMargin_);
+    r.left -= 7 * tppy_;
+    r.width += 14 * tppy_;
+    setBounds(r);
+    resizeHandling();
+}
+
+void Form1::applyOpacity(long colorKey, int alpha) {
+    // The key itself is applied by the page bridge (key-colored pixels are left clear); an
+    // opacity outside the slider's range never makes the window vanish or throws.
+    (void)colorKey;
+    set_opacity(std::clamp(alpha, 25, 255) / 255.0);
+}
+
+void Form1::ClickThru(bool enabled) {
+    auto window = get_window();
+    if (!window) {
+        return;
+    }
+    if (enabled) {
+        // An empty input shape: every pointer event goes to what lies below.
+        cairo_region_t* empty = cairo_region_create();
+        gdk_window_input_shape_combine_region(window->gobj(), empty, 0, 0);
+        cairo_region_destroy(empty);
+    } else {
+        gdk_window_input_shape_combine_region(window->gobj(), nullptr, 0, 0);
+    }
+}
+
+void Form1::setWidthKeepingBottom(float widthTwips) {
+    const float h0 = bounds_.height;
+    TwipRect r = bounds_;
+    r.width = widthTwips;
+    setBounds(r);
+    r = bounds_;
+    r.top = r.top + h0 - bounds_.height;
+    setBounds(r);
+}
+
+void Form1::forcevudraw() {
+    // Both needles redraw at their last values: a click without a new value.
+    page().click("VU");
+    page().click("VU2");
+}
+
+float Form1::screenWidthTwips() const { return static_cast<float>(screenWidthPixels()) * tppx_; }
+
+int Form1::GetTaskBarSize() {
+    const int bottomStrip = screenHeightPixels() - workAreaBottomPixels();
+    if (bottomStrip <= 0) {
+        // No panel along the bottom: the allowance keeps its previous value.
+        return taskBarAllowance_;
+    }
+    const double t = std::nearbyint(tppy_ * bottomStrip);
+    taskBarAllowance_ = static_cast<int>(std::nearbyint(t - captionMargin_ / 2.0 + 30));
+    return taskBarAllowance_;
 }
 
 void Form1::windowStateWatch() {

@@ -3,6 +3,7 @@
 #include "host/web_browser.h"
 #include "host/window_placement.h"
 #include "platform/window_timer.h"
+#include "skins/meter_window.h"
 
 #include <gtkmm/layout.h>
 #include <gtkmm/window.h>
@@ -17,7 +18,7 @@ class clsIAudioMeterInformation;
 // The meter window: start-up, page-loaded handling and shutdown, and the window geometry the
 // rest of the program works on. Geometry is held in twips, as the window code computes it;
 // pixels appear only where GTK is called.
-class Form1 : public Gtk::Window {
+class Form1 : public Gtk::Window, public MeterWindow {
 public:
     explicit Form1(std::filesystem::path programFolder);
     ~Form1() override;
@@ -25,9 +26,7 @@ public:
     // Everything the window does before it first shows.
     void load();
 
-    const std::filesystem::path& programFolder() const { return programFolder_; }
-    std::filesystem::path settingsFile() const { return programFolder_ / "vu.ini"; }
-    std::filesystem::path skinsFolder() const { return programFolder_ / "skins"; }
+    std::filesystem::path programFolder() const override { return programFolder_; }
     std::filesystem::path pageFile() const { return programFolder_ / "vu.xts"; }
 
     WebBrowser WebBrowser1;
@@ -43,8 +42,25 @@ public:
 
     // Removes the sizing frame when it is shown (the page losing focus, and the load).
     void focusOutHandling();
-    void resizeHandling();
-    void ontopchange();
+    // Shows the caption and sizing border around the gauges, which stay where they are.
+    void showFrame();
+    bool sizingFrame() const { return sizingFrame_; }
+    // The taskbar allowance for snapping, in twips: the panel's height at the bottom.
+    int GetTaskBarSize();
+
+    // What the options dialog and the skin code use.
+    PageAccess& page() override { return WebBrowser1.document(); }
+    void resizeHandling() override;
+    void ontopchange() override;
+    void applyOpacity(long colorKey, int alpha) override;
+    void ClickThru(bool enabled) override;
+    void setWidthKeepingBottom(float widthTwips) override;
+    void forcevudraw() override;
+    float screenWidthTwips() const override;
+    float twipsPerPixelX() const override { return tppx_; }
+    float twipsPerPixelY() const override { return tppy_; }
+    int captionMargin() const override { return captionMargin_; }
+    void showBurnInGuard(bool) override {}
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;
@@ -76,6 +92,7 @@ private:
     bool wasMinimized_ = false;
     bool maximizeHandled_ = false;
     int captionMargin_ = 0;
+    int taskBarAllowance_ = 0;
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
 };
 

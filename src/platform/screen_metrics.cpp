@@ -14,14 +14,18 @@ double dotsPerInch() {
     return dpi > 0 ? dpi : 96.0;
 }
 
-GdkRectangle primaryGeometry() {
-    GdkRectangle area{0, 0, 1920, 1080};
+GdkMonitor* primaryMonitor() {
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
     if (monitor == nullptr && display != nullptr) {
         monitor = gdk_display_get_monitor(display, 0);
     }
-    if (monitor != nullptr) {
+    return monitor;
+}
+
+GdkRectangle primaryGeometry() {
+    GdkRectangle area{0, 0, 1920, 1080};
+    if (GdkMonitor* monitor = primaryMonitor()) {
         gdk_monitor_get_geometry(monitor, &area);
     }
     return area;
@@ -40,5 +44,15 @@ int captionHeightPixels() {
 
 int screenWidthPixels() { return primaryGeometry().width; }
 int screenHeightPixels() { return primaryGeometry().height; }
+
+int workAreaBottomPixels() {
+    GdkMonitor* monitor = primaryMonitor();
+    if (monitor == nullptr) {
+        return primaryGeometry().height;
+    }
+    GdkRectangle work{};
+    gdk_monitor_get_workarea(monitor, &work);
+    return work.y + work.height;
+}
 
 } // namespace sorvane

@@ -12,5 +12,7 @@ int captionHeightPixels();
 // The primary monitor's size in pixels.
 int screenWidthPixels();
 int screenHeightPixels();
+// The bottom edge of the primary monitor's work area (the screen less the panels), in pixels.
+int workAreaBottomPixels();
 
 } // namespace sorvane
