@@ -55,7 +55,8 @@ int pixels(float twips, float twipsPerPixel) {
 } // namespace
 
 Form1::Form1(fs::path programFolder)
-    : Timer1(1, false, [this] { /* the metering tick plugs in here */ }),
+    : meteringLoop(WebBrowser1.document(), *this),
+      Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
       Timer4(1000, true, [] { /* the volume sync plugs in here */ }),
       programFolder_(std::move(programFolder)) {
@@ -113,7 +114,10 @@ void Form1::load() {
     runStep("caption margin",
             [this] { captionMargin_ = captionMarginTwips(tppy_, captionHeightPixels()); });
     runStep("endpoint meter",
-            [this] { endpointMeter_ = std::make_unique<clsIAudioMeterInformation>(); });
+            [this] {
+                endpointMeter_ = std::make_unique<clsIAudioMeterInformation>();
+                meteringLoop.setMeter(endpointMeter_.get());
+            });
     runStep("embedded resources", [this] { installEmbeddedResources(); });
     runStep("skin installer", [this] { installSkins(skinsFolder()); });
     runStep("play-control images", [this] {
@@ -340,11 +344,16 @@ void Form1::setWidthKeepingBottom(float widthTwips) {
     setBounds(r);
 }
 
-void Form1::forcevudraw() {
-    // Both needles redraw at their last values: a click without a new value.
-    page().click("VU");
-    page().click("VU2");
-}
+void Form1::forcevudraw() { sorvane::forcevudraw(page()); }
+
+// The options dialog's controls are read here once that dialog exists.
+bool Form1::cycleChecked() const { return false; }
+bool Form1::cycleWithPeakChecked() const { return false; }
+bool Form1::screenSaverChecked() const { return false; }
+int Form1::Slider2(int) const { return 0; }
+void Form1::setSlider1(int) {}
+
+void Form1::processPendingEvents() { g_main_context_iteration(nullptr, FALSE); }
 
 float Form1::screenWidthTwips() const { return static_cast<float>(screenWidthPixels()) * tppx_; }
 
@@ -429,6 +438,7 @@ void Form1::closeRequest() {
     runStep("position", [this] { writePosition(); });
     Timer1.setEnabled(false);
     processPendingMessages();
+    meteringLoop.setMeter(nullptr);
     endpointMeter_.reset();
 }
 

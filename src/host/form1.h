@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/metering_host.h"
+#include "audio/metering_loop.h"
 #include "host/web_browser.h"
 #include "host/window_placement.h"
 #include "platform/window_timer.h"
@@ -18,7 +20,7 @@ class clsIAudioMeterInformation;
 // The meter window: start-up, page-loaded handling and shutdown, and the window geometry the
 // rest of the program works on. Geometry is held in twips, as the window code computes it;
 // pixels appear only where GTK is called.
-class Form1 : public Gtk::Window, public MeterWindow {
+class Form1 : public Gtk::Window, public MeterWindow, public MeteringHost {
 public:
     explicit Form1(std::filesystem::path programFolder);
     ~Form1() override;
@@ -30,6 +32,7 @@ public:
     std::filesystem::path pageFile() const { return programFolder_ / "vu.xts"; }
 
     WebBrowser WebBrowser1;
+    MeteringLoop meteringLoop;
     WindowTimer Timer1;
     WindowTimer Timer3;
     WindowTimer Timer4;
@@ -61,6 +64,18 @@ public:
     float twipsPerPixelY() const override { return tppy_; }
     int captionMargin() const override { return captionMargin_; }
     void showBurnInGuard(bool) override {}
+    void setPageBackground(const std::string& hex) override {
+        WebBrowser1.document().setBodyBackground(hex);
+    }
+
+    // What the metering tick uses.
+    bool isMinimized() const override;
+    bool cycleChecked() const override;
+    bool cycleWithPeakChecked() const override;
+    bool screenSaverChecked() const override;
+    int Slider2(int index) const override;
+    void setSlider1(int value) override;
+    void processPendingEvents() override;
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;
@@ -78,7 +93,6 @@ private:
     void writePosition();
     void applyBoundsToWindow();
     void windowStateWatch();
-    bool isMinimized() const;
 
     std::filesystem::path programFolder_;
     Gtk::Layout layout_;

@@ -5,23 +5,42 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace sorvane {
 
 namespace {
 
-struct TimerSource {
+// The source carries everything a tick needs, so a tick that destroys the timer (closing
+// the window) never touches freed memory: GLib keeps the source alive until the tick ends.
+struct TickSource {
     GSource base;
-    WindowTimer* owner;
+    std::function<void()>* onTick;
+    gint64 origin;
+    gint64 ticks;
+    double periodUs;
 };
 
-gboolean dispatchTimer(GSource* source, GSourceFunc callback, gpointer data) {
-    (void)source;
-    return callback(data);
+gint64 due(const TickSource* tick, gint64 ticks) {
+    return tick->origin + static_cast<gint64>(static_cast<double>(ticks) * tick->periodUs);
 }
 
-GSourceFuncs timerFuncs = {nullptr, nullptr, dispatchTimer, nullptr, nullptr, nullptr};
+gboolean dispatchTick(GSource* source, GSourceFunc, gpointer) {
+    auto* tick = reinterpret_cast<TickSource*>(source);
+    const gint64 now = g_source_get_time(source);
+    ++tick->ticks;
+    gint64 next = due(tick, tick->ticks + 1);
+    if (next <= now) {
+        tick->ticks = static_cast<gint64>(static_cast<double>(now - tick->origin) / tick->periodUs);
+        next = due(tick, tick->ticks + 1);
+    }
+    g_source_set_ready_time(source, next);
+    (*tick->onTick)();
+    return G_SOURCE_CONTINUE;
+}
+
+void finalizeTick(GSource* source) { delete reinterpret_cast<TickSource*>(source)->onTick; }
+
+GSourceFuncs tickFuncs = {nullptr, nullptr, dispatchTick, finalizeTick, nullptr, nullptr};
 
 } // namespace
 
@@ -42,36 +61,16 @@ void WindowTimer::setEnabled(bool enabled) {
         source_ = nullptr;
         return;
     }
-    source_ = g_source_new(&timerFuncs, sizeof(TimerSource));
-    reinterpret_cast<TimerSource*>(source_)->owner = this;
-    g_source_set_callback(source_, reinterpret_cast<GSourceFunc>(&WindowTimer::dispatch), this,
-                          nullptr);
-    g_source_set_name(source_, "sorvane window timer");
-    dueUs_ = static_cast<double>(g_get_monotonic_time()) + intervalMs_ * 1000.0;
-    g_source_set_ready_time(source_, static_cast<gint64>(dueUs_));
-    g_source_attach(source_, nullptr);
-}
-
-int WindowTimer::dispatch(void* self) {
-    auto* timer = static_cast<WindowTimer*>(self);
-    GSource* source = timer->source_;
-    g_source_ref(source);
-    timer->arm();
-    timer->onTick_();
-    // The handler may have disabled (or destroyed) the timer; the source then is gone.
-    const bool alive = !g_source_is_destroyed(source);
-    g_source_unref(source);
-    return alive ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-}
-
-void WindowTimer::arm() {
-    const double now = static_cast<double>(g_get_monotonic_time());
-    dueUs_ += intervalMs_ * 1000.0;
-    // After a long stall, do not fire a burst of catch-up ticks.
-    if (dueUs_ < now) {
-        dueUs_ = now + intervalMs_ * 1000.0;
-    }
-    g_source_set_ready_time(source_, static_cast<gint64>(std::ceil(dueUs_)));
+    GSource* source = g_source_new(&tickFuncs, sizeof(TickSource));
+    auto* tick = reinterpret_cast<TickSource*>(source);
+    tick->onTick = new std::function<void()>(onTick_);
+    tick->origin = g_get_monotonic_time();
+    tick->ticks = 0;
+    tick->periodUs = intervalMs_ * 1000.0;
+    g_source_set_name(source, "window timer");
+    g_source_set_ready_time(source, due(tick, 1));
+    g_source_attach(source, nullptr);
+    source_ = source;
 }
 
 } // namespace sorvane

@@ -1,0 +1,41 @@
+#include "audio/audio_meter_information.h"
+
+#include "platform/pulse_connection.h"
+#include "platform/pulse_peak_monitor.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace sorvane {
+
+clsIAudioMeterInformation::clsIAudioMeterInformation() {
+    auto connection = PulseConnection::shared();
+    if (!connection->waitForFirstAttempt(kSoundServerFirstWait)) {
+        return;
+    }
+    const auto name = connection->defaultSinkName();
+    const auto sink = name ? connection->sink(*name) : std::nullopt;
+    if (sink) {
+        monitor_ = std::make_unique<PulsePeakMonitor>(std::move(connection), *sink);
+    }
+}
+
+clsIAudioMeterInformation::~clsIAudioMeterInformation() = default;
+
+float clsIAudioMeterInformation::GetPeak() {
+    return monitor_ ? monitor_->readAll() : 0.0f;
+}
+
+float clsIAudioMeterInformation::GetChannelPeak(int channel) {
+    if (!monitor_) {
+        return 0.0f;
+    }
+    const int count = monitor_->channelCount();
+    if (channel < 0 || channel > count) {
+        throw std::out_of_range("channel " + std::to_string(channel) + " of a " +
+                                std::to_string(count) + "-channel device");
+    }
+    return channel == count ? 0.0f : monitor_->read(channel);
+}
+
+} // namespace sorvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "audio/channel_peak_source.h"
+
+#include <memory>
+
+namespace sorvane {
+
+class PulsePeakMonitor;
+
+// Peak meter of the playback device that is the default when the object is created. It
+// keeps metering that device (by name, also across a restart of the sound server) and never
+// follows a later change of the default; to meter the new default, create a new object.
+//
+// Creation waits, at most kSoundServerFirstWait (1 s), only while the process's first
+// connection to the sound server is still being made; otherwise it returns at once. Without
+// a server or a device then, the object is unbound for good and reads 0.
+class clsIAudioMeterInformation : public ChannelPeakSource {
+public:
+    clsIAudioMeterInformation();
+    ~clsIAudioMeterInformation() override;
+    clsIAudioMeterInformation(const clsIAudioMeterInformation&) = delete;
+    clsIAudioMeterInformation& operator=(const clsIAudioMeterInformation&) = delete;
+
+    bool bound() const { return monitor_ != nullptr; }
+
+    // Highest peak over all channels since the previous call; 0 when unbound.
+    float GetPeak();
+
+    // Highest peak of the channel since its previous reading, so nothing loud falls between
+    // two readings. Channels are in speaker order: 0 front left (or mono), 1 front right,
+    // then front center, LFE, back left, back right, ... With n channels, channel n reads
+    // 0 (a mono device reads 0 on channel 1); below 0 or above n throws std::out_of_range.
+    // Unbound, every channel reads 0.
+    float GetChannelPeak(int channel) override;
+
+private:
+    std::unique_ptr<PulsePeakMonitor> monitor_;
+};
+
+} // namespace sorvane

@@ -1,0 +1,144 @@
+#include "audio/metering_loop.h"
+
+#include "audio/current_level.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string>
+
+namespace sorvane {
+
+namespace {
+
+constexpr int kOpacityMin = 25;
+constexpr int kOpacityMax = 255;
+// Zero readings after the first one that are still poked.
+constexpr std::int16_t kSilencePokes = 100;
+
+// The page reads numbers with a period, whatever the locale.
+std::string levelText(float level) {
+    char buffer[128];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, level, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+MeteringLoop::MeteringLoop(PageAccess& page, MeteringHost& host) : page_(page), host_(host) {}
+
+void MeteringLoop::tick() {
+    if (host_.isMinimized()) {
+        // Only the burn-in guard still needs the level; pokes, cycle and silence counting
+        // wait for the window to come back.
+        if (host_.screenSaverChecked()) {
+            const float left = peak(0);
+            setCurrentLevel(gainFactor() * left);
+        }
+        return;
+    }
+    // Pokes queued behind a send that has not finished would leave the page ever further
+    // behind the sound; skipping the turn lets the meter's peaks keep accumulating instead.
+    if (page_.busy()) {
+        return;
+    }
+
+    const float left = peak(0);
+    const float right = peak(1);
+    const double gain = gainFactor();
+    setCurrentLevel(gain * left);
+    if (host_.cycleChecked()) {
+        cycleOpacity(gain, left);
+    }
+    meterChannel(left_, left, "VU");
+    meterChannel(right_, right, "VU2");
+    host_.processPendingEvents();
+}
+
+float MeteringLoop::peak(int channel) {
+    if (meter_ == nullptr) {
+        return 0.0f;
+    }
+    try {
+        return meter_->GetChannelPeak(channel);
+    } catch (const std::exception&) {
+        return 0.0f;
+    }
+}
+
+double MeteringLoop::gainFactor() const {
+    const auto text = page_.value("autogain");
+    if (!text) {
+        return 0.0;
+    }
+    const std::string_view number = trimmed(*text);
+    double ceiling = 0.0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), ceiling);
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size() ||
+        !std::isfinite(ceiling) || ceiling == 0.0) {
+        return 0.0;
+    }
+    return 100.0 / ceiling;
+}
+
+void MeteringLoop::cycleOpacity(double gain, float leftPeak) {
+    const int lower = host_.Slider2(1);
+    const int upper = host_.Slider2(2);
+    if (host_.cycleWithPeakChecked()) {
+        const double target = std::nearbyint(lower + (upper - lower) * gain * leftPeak);
+        // A level far beyond full scale does not fit the opacity value; the step fails and
+        // the opacity stays as it was.
+        if (!(target >= std::numeric_limits<std::int16_t>::min() &&
+              target <= std::numeric_limits<std::int16_t>::max())) {
+            return;
+        }
+        opacity_ = static_cast<std::int16_t>(target);
+    } else if (opacity_ > upper) {
+        --opacity_;
+        falling_ = true;
+    } else {
+        if (opacity_ < lower) {
+            falling_ = false;
+        }
+        opacity_ = static_cast<std::int16_t>(falling_ ? opacity_ - 1 : opacity_ + 1);
+    }
+    // The walk turns one step beyond each bound and the level can exceed full scale; the
+    // opacity slider only takes its own range.
+    host_.setSlider1(std::clamp<int>(opacity_, kOpacityMin, kOpacityMax));
+}
+
+void MeteringLoop::meterChannel(ChannelSilence& silence, float peak, std::string_view input) {
+    const bool zero = peak == 0.0f;
+    bool poke = true;
+    if (silence.previousWasZero && zero) {
+        ++silence.counter;
+        if (silence.counter > kSilencePokes) {
+            silence.counter = kSilencePokes + 1;
+            poke = false;
+        }
+    } else {
+        silence.counter = 0;
+    }
+    silence.previousWasZero = zero;
+    if (poke) {
+        page_.poke(input, levelText(100.0f * peak));
+    }
+}
+
+bool forcevudraw(PageAccess& page) {
+    return page.click("VU") && page.click("VU2");
+}
+
+} // namespace sorvane

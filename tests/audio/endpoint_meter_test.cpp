@@ -1,0 +1,136 @@
+#include "audio/audio_endpoint_volume.h"
+#include "audio/audio_meter_information.h"
+#include "sound_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace sorvane {
+namespace {
+
+using namespace soundtest;
+
+// Against the test environment's own sound server, whose default sink is vu_test at full
+// volume.
+class EndpointMeterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inTestEnvironment()) {
+            GTEST_SKIP() << "needs the sound server of tests/env/run";
+        }
+        if (!claimConnectionFor(std::getenv("PULSE_SERVER"))) {
+            GTEST_SKIP() << "this process already talks to another server; run through ctest";
+        }
+    }
+
+    // Waits until the connection has seen the new default, told by its channel count.
+    static bool defaultHasChannels(int channels) {
+        return waitUntil([&] { return CAudioEndpointVolume().GetChannelCount() == channels; }, 10s);
+    }
+
+    static void tick() { std::this_thread::sleep_for(15625us); }
+};
+
+TEST_F(EndpointMeterTest, StereoToneReadsEachChannelsPeakThenExactSilence) {
+    clsIAudioMeterInformation meter;
+    ASSERT_TRUE(meter.bound());
+    const auto tone = makeTone("stereo", {0.5, 0.25}, 4);
+    ASSERT_FALSE(tone.empty());
+
+    auto player = play(tone, {"--device=vu_test"});
+    ASSERT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) > 0.0f; }, 10s));
+
+    for (int i = 0; i < 20; ++i) {
+        tick();
+        EXPECT_NEAR(meter.GetChannelPeak(0), 0.5f, 0.01f) << "reading " << i;
+        EXPECT_NEAR(meter.GetChannelPeak(1), 0.25f, 0.01f) << "reading " << i;
+    }
+    EXPECT_NEAR(meter.GetPeak(), 0.5f, 0.01f);
+
+    player->waitForExit();
+    ASSERT_TRUE(waitUntil(
+        [&] { return meter.GetChannelPeak(0) == 0.0f && meter.GetChannelPeak(1) == 0.0f; }, 5s));
+    for (int i = 0; i < 30; ++i) {
+        tick();
+        EXPECT_EQ(meter.GetChannelPeak(0), 0.0f) << "reading " << i;
+        EXPECT_EQ(meter.GetChannelPeak(1), 0.0f) << "reading " << i;
+    }
+}
+
+TEST_F(EndpointMeterTest, MonoDeviceReadsZeroOnChannelOneAndHasNoChannelTwo) {
+    LoadedSink mono({"sink_name=vu_mono", "channels=1", "channel_map=mono"});
+    ASSERT_TRUE(mono.loaded());
+    std::unique_ptr<clsIAudioMeterInformation> meter;
+    {
+        DefaultSink scope("vu_mono");
+        ASSERT_TRUE(defaultHasChannels(1));
+        meter = std::make_unique<clsIAudioMeterInformation>();
+    }
+    ASSERT_TRUE(meter->bound());
+    auto player = play(makeTone("mono", {0.5}, 4), {"--device=vu_mono"});
+    ASSERT_TRUE(waitUntil([&] { return meter->GetChannelPeak(0) > 0.0f; }, 10s));
+    for (int i = 0; i < 10; ++i) {
+        tick();
+        EXPECT_NEAR(meter->GetChannelPeak(0), 0.5f, 0.01f);
+        EXPECT_EQ(meter->GetChannelPeak(1), 0.0f);
+    }
+    EXPECT_THROW(meter->GetChannelPeak(2), std::out_of_range);
+    EXPECT_THROW(meter->GetChannelPeak(-1), std::out_of_range);
+}
+
+TEST_F(EndpointMeterTest, SixChannelDeviceGivesChannelsInSpeakerOrder) {
+    // The server keeps this device's channels in an order where left and right are not first.
+    LoadedSink six({"sink_name=vu_six", "channels=6",
+                    "channel_map=front-center,lfe,front-left,front-right,rear-left,rear-right"});
+    ASSERT_TRUE(six.loaded());
+    std::unique_ptr<clsIAudioMeterInformation> meter;
+    {
+        DefaultSink scope("vu_six");
+        ASSERT_TRUE(defaultHasChannels(6));
+        meter = std::make_unique<clsIAudioMeterInformation>();
+    }
+    const std::vector<double> levels{0.5, 0.25, 0.1, 0.05, 0.7, 0.8};
+    auto player =
+        play(makeTone("six", levels, 4),
+             {"--device=vu_six",
+              "--channel-map=front-left,front-right,front-center,lfe,rear-left,rear-right"});
+    ASSERT_TRUE(waitUntil([&] { return meter->GetChannelPeak(0) > 0.0f; }, 10s));
+    tick();
+    for (int channel = 0; channel < 6; ++channel) {
+        EXPECT_NEAR(meter->GetChannelPeak(channel), levels[static_cast<std::size_t>(channel)], 0.01)
+            << "channel " << channel;
+    }
+    EXPECT_EQ(meter->GetChannelPeak(6), 0.0f);
+    EXPECT_THROW(meter->GetChannelPeak(7), std::out_of_range);
+}
+
+TEST_F(EndpointMeterTest, MeterKeepsItsDeviceWhileNewObjectsFollowTheDefault) {
+    LoadedSink other({"sink_name=vu_other"});
+    ASSERT_TRUE(other.loaded());
+    run({"pactl", "set-sink-volume", "vu_other", "52429"}); // 0.8
+    clsIAudioMeterInformation meter;
+    ASSERT_TRUE(meter.bound());
+
+    DefaultSink scope("vu_other");
+    EXPECT_TRUE(waitUntil(
+        [] {
+            return std::fabs(CAudioEndpointVolume().GetMasterVolumeLevelScalar() - 0.8f) < 1e-4f;
+        },
+        10s))
+        << "a volume object made after the change controls the new default";
+    clsIAudioMeterInformation newMeter;
+    auto player = play(makeTone("other", {0.5, 0.5}, 4));
+    ASSERT_TRUE(waitUntil([&] { return newMeter.GetChannelPeak(0) > 0.0f; }, 10s));
+    for (int i = 0; i < 20; ++i) {
+        tick();
+        EXPECT_GT(newMeter.GetChannelPeak(0), 0.0f);
+        EXPECT_EQ(meter.GetChannelPeak(0), 0.0f) << "the first meter still meters vu_test";
+    }
+}
+
+} // namespace
+} // namespace sorvane

@@ -1,0 +1,115 @@
+#include "audio/audio_endpoint_volume.h"
+#include "audio/audio_meter_information.h"
+#include "sound_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace sorvane {
+namespace {
+
+using namespace soundtest;
+
+// Each test runs the process's connection against a server of its own, which it starts,
+// kills or stops; the environment's server is never disturbed.
+class SoundServerFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inTestEnvironment()) {
+            GTEST_SKIP() << "needs tests/env/run";
+        }
+        if (!claimConnectionFor(server.address())) {
+            GTEST_SKIP() << "needs a process of its own; run through ctest";
+        }
+        setenv("PULSE_SERVER", server.address().c_str(), 1);
+    }
+
+    static bool reads(clsIAudioMeterInformation& meter, float left) {
+        return std::fabs(meter.GetChannelPeak(0) - left) < 0.01f;
+    }
+
+    PrivateSoundServer server;
+    const std::vector<std::string> oneSink{
+        "load-module module-null-sink sink_name=vu_private",
+        "set-default-sink vu_private",
+    };
+};
+
+TEST_F(SoundServerFaultTest, NoServerAtStartLeavesObjectsUnboundAndQuiet) {
+    StderrCapture capture;
+    clsIAudioMeterInformation meter;
+    EXPECT_FALSE(meter.bound());
+    for (int channel : {0, 1, 2, 7, -1}) {
+        EXPECT_EQ(meter.GetChannelPeak(channel), 0.0f) << "channel " << channel;
+    }
+    EXPECT_EQ(meter.GetPeak(), 0.0f);
+
+    CAudioEndpointVolume volume;
+    EXPECT_FALSE(volume.bound());
+    EXPECT_EQ(volume.GetMasterVolumeLevelScalar(), 0.0f);
+    EXPECT_EQ(volume.GetChannelCount(), 0);
+    volume.SetMasterVolumeLevelScalar(0.5f);
+    volume.SetMute(1);
+    float minimum = 7;
+    float maximum = 7;
+    float increment = 7;
+    volume.GetVolumeRange(minimum, maximum, increment);
+    EXPECT_EQ(minimum + maximum + increment, 21.0f) << "outputs are left as they were";
+
+    // A server that turns up later serves new objects; the meter made before stays unbound.
+    ASSERT_TRUE(server.start(oneSink));
+    EXPECT_TRUE(waitUntil([] { return CAudioEndpointVolume().bound(); }, 10s));
+    EXPECT_FALSE(meter.bound());
+    EXPECT_EQ(capture.warnings().size(), 1u);
+}
+
+TEST_F(SoundServerFaultTest, MeterResumesItsOwnDeviceAfterTheServerIsKilledAndRestarted) {
+    ASSERT_TRUE(server.start(oneSink));
+    clsIAudioMeterInformation meter;
+    ASSERT_TRUE(meter.bound());
+    const auto tone = makeTone("restart", {0.5, 0.25}, 30);
+    auto player = play(tone, {"--device=vu_private"}, server.address());
+    ASSERT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
+
+    StderrCapture capture;
+    server.signal(SIGKILL);
+    server.stop();
+    EXPECT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) == 0.0f; }, 5s));
+    // Several reconnection attempts fail meanwhile.
+    std::this_thread::sleep_for(1500ms);
+
+    // It comes back with another default device; the meter keeps to its own, by name.
+    ASSERT_TRUE(server.start({"load-module module-null-sink sink_name=vu_decoy",
+                              "load-module module-null-sink sink_name=vu_private",
+                              "set-default-sink vu_decoy"}));
+    player = play(tone, {"--device=vu_private"}, server.address());
+    ASSERT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
+    std::this_thread::sleep_for(15625us);
+    EXPECT_NEAR(meter.GetChannelPeak(1), 0.25f, 0.01f);
+    EXPECT_EQ(capture.warnings().size(), 1u);
+}
+
+TEST_F(SoundServerFaultTest, StalledServerReadsSilenceUntilItResumes) {
+    ASSERT_TRUE(server.start(oneSink));
+    clsIAudioMeterInformation meter;
+    ASSERT_TRUE(meter.bound());
+    auto player =
+        play(makeTone("stall", {0.5, 0.25}, 30), {"--device=vu_private"}, server.address());
+    ASSERT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
+
+    StderrCapture capture;
+    server.signal(SIGSTOP);
+    EXPECT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) == 0.0f; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return capture.warnings().size() == 1; }, 5s));
+    std::this_thread::sleep_for(1s);
+    server.signal(SIGCONT);
+    EXPECT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
+    EXPECT_EQ(capture.warnings().size(), 1u);
+}
+
+} // namespace
+} // namespace sorvane

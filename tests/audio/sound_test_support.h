@@ -1,0 +1,126 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorvane::soundtest {
+
+using namespace std::chrono_literals;
+
+// True inside tests/env/run, whose private sound server the tests may change.
+bool inTestEnvironment();
+
+// The process's shared sound-server connection goes to whichever server the first audio
+// object found. A test that needs its own server therefore needs a process of its own (as
+// ctest gives every test); this records the claim and refuses a second, different one.
+bool claimConnectionFor(const std::string& server);
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a program to its end and returns its standard output; `server` overrides
+// PULSE_SERVER for it.
+CommandResult run(const std::vector<std::string>& argv, const std::string& server = {});
+
+// A program running in the background, ended (and reaped) when the object goes.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& logPath = "/dev/null");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void signal(int number);
+    bool running();
+    void waitForExit();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+// A fresh folder below the environment's temporary folder.
+std::string scratchFolder();
+
+// A sine tone of `seconds`, one gain per channel (the gain is the channel's peak).
+std::string makeTone(const std::string& name, const std::vector<double>& gains, int seconds);
+
+// Plays a file through paplay; extra arguments go before the file name.
+std::unique_ptr<ChildProcess> play(const std::string& file, std::vector<std::string> arguments = {},
+                                   const std::string& server = {});
+
+// Polls `done` about 64 times a second until it holds or `limit` passes.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// A null sink loaded for the test's duration.
+class LoadedSink {
+public:
+    explicit LoadedSink(const std::vector<std::string>& moduleArguments);
+    ~LoadedSink();
+    LoadedSink(const LoadedSink&) = delete;
+    LoadedSink& operator=(const LoadedSink&) = delete;
+    bool loaded() const { return !module_.empty(); }
+
+private:
+    std::string module_;
+};
+
+// Makes a sink the server's default and puts the previous default back afterwards.
+class DefaultSink {
+public:
+    explicit DefaultSink(const std::string& name);
+    ~DefaultSink();
+    DefaultSink(const DefaultSink&) = delete;
+    DefaultSink& operator=(const DefaultSink&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// Standard error of this process, diverted to a file while the object lives.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    std::vector<std::string> warnings() const;
+
+private:
+    std::string path_;
+    int saved_ = -1;
+};
+
+// A sound server of the test's own, on its own socket, that the test may kill or stop
+// without disturbing the environment's server.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer();
+    ~PrivateSoundServer();
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    const std::string& address() const { return address_; }
+    // Starts it with these configuration lines after the protocol module; false when it
+    // did not come up.
+    bool start(const std::vector<std::string>& configuration);
+    bool answers() const;
+    void signal(int number);
+    void stop();
+
+private:
+    std::string folder_;
+    std::string address_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+} // namespace sorvane::soundtest
