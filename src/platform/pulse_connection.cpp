@@ -193,27 +193,8 @@ bool PulseConnection::setSinkVolumes(const std::string& name,
     }
     pa_operation* operation = pa_context_set_sink_volume_by_name(
         context_, name.c_str(), &volume,
-        [](pa_context* context, int success, void* self) {
-            auto* connection = static_cast<PulseConnection*>(self);
-            if (context == connection->context_) {
-                connection->onChangeDone(success != 0);
-            }
-        },
-        this);
-    changesInFlight_.push_back(name);
-    if (operation == nullptr) {
-        changesInFlight_.pop_back();
-        {
-            std::lock_guard mirror(mirrorMutex_);
-            if (auto found = sinks_.find(name); found != sinks_.end()) {
-                found->second.pendingChanges = std::max(0, found->second.pendingChanges - 1);
-            }
-        }
-        refreshSink(name);
-        return false;
-    }
-    pa_operation_unref(operation);
-    return true;
+        &PulseConnection::changeDone, this);
+    return trackChange(name, operation);
 }
 
 bool PulseConnection::setSinkMute(const std::string& name, bool muted) {
@@ -232,16 +213,20 @@ bool PulseConnection::setSinkMute(const std::string& name, bool muted) {
     }
     pa_operation* operation = pa_context_set_sink_mute_by_name(
         context_, name.c_str(), muted ? 1 : 0,
-        [](pa_context* context, int success, void* self) {
-            auto* connection = static_cast<PulseConnection*>(self);
-            if (context == connection->context_) {
-                connection->onChangeDone(success != 0);
-            }
-        },
-        this);
-    changesInFlight_.push_back(name);
+        &PulseConnection::changeDone, this);
+    return trackChange(name, operation);
+}
+
+void PulseConnection::changeDone(pa_context* context, int success, void* self) {
+    auto* connection = static_cast<PulseConnection*>(self);
+    if (context == connection->context_) {
+        connection->onChangeDone(success != 0);
+    }
+}
+
+bool PulseConnection::trackChange(const std::string& name, pa_operation* operation) {
     if (operation == nullptr) {
-        changesInFlight_.pop_back();
+        // The change never left: undo its mark and take the server's word for the state.
         {
             std::lock_guard mirror(mirrorMutex_);
             if (auto found = sinks_.find(name); found != sinks_.end()) {
@@ -251,6 +236,7 @@ bool PulseConnection::setSinkMute(const std::string& name, bool muted) {
         refreshSink(name);
         return false;
     }
+    changesInFlight_.push_back(name);
     pa_operation_unref(operation);
     return true;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 struct pa_context;
+struct pa_operation;
 struct pa_server_info;
 struct pa_sink_info;
 struct pa_threaded_mainloop;
@@ -116,6 +117,9 @@ private:
     void onSinkRemoved(std::uint32_t index);
     void onSubscription(unsigned eventType, std::uint32_t index);
     void onChangeDone(bool success);
+    static void changeDone(pa_context* context, int success, void* self);
+    // Records a change sent to the server, or undoes its mark when it could not be sent.
+    bool trackChange(const std::string& name, pa_operation* operation);
     void syncStepDone();
     void refreshSink(const std::string& name);
     void notifyListeners(const SoundSinkState& state, bool causedHere);

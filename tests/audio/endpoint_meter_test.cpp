@@ -14,18 +14,8 @@ namespace {
 
 using namespace soundtest;
 
-// Against the test environment's own sound server, whose default sink is vu_test at full
-// volume.
-class EndpointMeterTest : public ::testing::Test {
+class EndpointMeterTest : public SharedServerTest {
 protected:
-    void SetUp() override {
-        if (!inTestEnvironment()) {
-            GTEST_SKIP() << "needs the sound server of tests/env/run";
-        }
-        if (!claimConnectionFor(std::getenv("PULSE_SERVER"))) {
-            GTEST_SKIP() << "this process already talks to another server; run through ctest";
-        }
-    }
 
     // Waits until the connection has seen the new default, told by its channel count.
     static bool defaultHasChannels(int channels) {

@@ -16,16 +16,8 @@ namespace {
 
 using namespace soundtest;
 
-class EndpointVolumeTest : public ::testing::Test {
+class EndpointVolumeTest : public SharedServerTest {
 protected:
-    void SetUp() override {
-        if (!inTestEnvironment()) {
-            GTEST_SKIP() << "needs the sound server of tests/env/run";
-        }
-        if (!claimConnectionFor(std::getenv("PULSE_SERVER"))) {
-            GTEST_SKIP() << "this process already talks to another server; run through ctest";
-        }
-    }
 
     void TearDown() override {
         if (inTestEnvironment()) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -121,6 +125,20 @@ private:
     std::string folder_;
     std::string address_;
     std::unique_ptr<ChildProcess> process_;
+};
+
+// A test against the test environment's own sound server, whose default sink is vu_test at
+// full volume. Skips where that server is not there or the process already talks to another.
+class SharedServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inTestEnvironment()) {
+            GTEST_SKIP() << "needs the sound server of tests/env/run";
+        }
+        if (!claimConnectionFor(std::getenv("PULSE_SERVER"))) {
+            GTEST_SKIP() << "this process already talks to another server; run through ctest";
+        }
+    }
 };
 
 } // namespace sorvane::soundtest
