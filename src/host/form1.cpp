@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 
 namespace sorvane {
 
@@ -58,7 +59,8 @@ Form1::Form1(fs::path programFolder)
     : meteringLoop(WebBrowser1.document(), *this),
       Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
-      Timer4(1000, true, [] { /* the volume sync plugs in here */ }),
+      Timer4(1000, true, [this] { volumeMirror.sync(); }),
+      volumeMirror(WebBrowser1.document(), [this](bool enabled) { Timer4.setEnabled(enabled); }),
       programFolder_(std::move(programFolder)) {
     set_title(kCaption);
     set_icon_name("audio-volume-high");
@@ -215,17 +217,13 @@ void Form1::pageComplete() {
         fs::remove(pageFile(), ignored);
     });
     // Creating the options dialog and applying the stored options plug in here.
+    runStep("volume", [this] { volumeMirror.pageLoaded(); });
     runStep("metering", [this] { Timer1.setEnabled(true); });
     runStep("resize", [this] { resizeHandling(); });
     runStep("on top", [this] { ontopchange(); });
 }
 
-void Form1::documentEvent(const DocumentEvent& event) {
-    if (event.kind == "focusout") {
-        focusOutHandling();
-    }
-    // Pointer, wheel and context-menu handling plug in here.
-}
+void Form1::documentEvent(const DocumentEvent& event) { pointer_.handle(event); }
 
 void Form1::focusOutHandling() {
     if (!sizingFrame_) {
@@ -354,6 +352,55 @@ int Form1::Slider2(int) const { return 0; }
 void Form1::setSlider1(int) {}
 
 void Form1::processPendingEvents() { g_main_context_iteration(nullptr, FALSE); }
+
+void Form1::setLeft(float twips) {
+    TwipRect r = bounds_;
+    r.left = twips;
+    setBounds(r);
+}
+
+void Form1::setTop(float twips) {
+    TwipRect r = bounds_;
+    r.top = twips;
+    setBounds(r);
+}
+
+float Form1::screenHeightTwips() const {
+    return static_cast<float>(screenHeightPixels()) * tppy_;
+}
+
+bool Form1::setPageStyle(std::string_view id, std::string_view property, std::string_view value) {
+    return WebBrowser1.document().setStyle(id, property, value);
+}
+
+namespace {
+[[noreturn]] void noOptionsDialog() { throw std::runtime_error("the options dialog is not there"); }
+} // namespace
+
+// The options dialog plugs in here.
+bool Form1::optionsVisible() const { noOptionsDialog(); }
+void Form1::showOptions() { noOptionsDialog(); }
+void Form1::hideOptions() { noOptionsDialog(); }
+bool Form1::Check9() const { noOptionsDialog(); }
+int Form1::sizeSlider() const { noOptionsDialog(); }
+int Form1::sizeSliderMin() const { noOptionsDialog(); }
+int Form1::sizeSliderMax() const { noOptionsDialog(); }
+void Form1::setSizeSlider(int) { noOptionsDialog(); }
+
+void Form1::writeScaleDouble(bool doubleSize) {
+    writeini("Position", "ScaleDouble", doubleSize ? "1" : "0", settingsFile());
+}
+
+bool Form1::sendMediaKey(MediaKey key) { return ::sorvane::sendMediaKey(key); }
+
+void Form1::setCursorPos(int x, int y) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer != nullptr) {
+        gdk_device_warp(pointer, gdk_display_get_default_screen(display), x, y);
+    }
+}
 
 float Form1::screenWidthTwips() const { return static_cast<float>(screenWidthPixels()) * tppx_; }
 

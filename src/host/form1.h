@@ -2,6 +2,9 @@
 
 #include "audio/metering_host.h"
 #include "audio/metering_loop.h"
+#include "host/pointer_handler.h"
+#include "host/pointer_host.h"
+#include "host/volume_mirror.h"
 #include "host/web_browser.h"
 #include "host/window_placement.h"
 #include "platform/window_timer.h"
@@ -20,7 +23,10 @@ class clsIAudioMeterInformation;
 // The meter window: start-up, page-loaded handling and shutdown, and the window geometry the
 // rest of the program works on. Geometry is held in twips, as the window code computes it;
 // pixels appear only where GTK is called.
-class Form1 : public Gtk::Window, public MeterWindow, public MeteringHost {
+class Form1 : public Gtk::Window,
+              public MeterWindow,
+              public MeteringHost,
+              public PointerHost {
 public:
     explicit Form1(std::filesystem::path programFolder);
     ~Form1() override;
@@ -36,20 +42,21 @@ public:
     WindowTimer Timer1;
     WindowTimer Timer3;
     WindowTimer Timer4;
+    VolumeMirror volumeMirror;
 
-    float Left() const { return bounds_.left; }
-    float Top() const { return bounds_.top; }
-    float Width() const { return bounds_.width; }
-    float Height() const { return bounds_.height; }
+    float Left() const override { return bounds_.left; }
+    float Top() const override { return bounds_.top; }
+    float Width() const override { return bounds_.width; }
+    float Height() const override { return bounds_.height; }
     void setBounds(const TwipRect& bounds);
 
     // Removes the sizing frame when it is shown (the page losing focus, and the load).
-    void focusOutHandling();
+    void focusOutHandling() override;
     // Shows the caption and sizing border around the gauges, which stay where they are.
-    void showFrame();
-    bool sizingFrame() const { return sizingFrame_; }
+    void showFrame() override;
+    bool sizingFrame() const override { return sizingFrame_; }
     // The taskbar allowance for snapping, in twips: the panel's height at the bottom.
-    int GetTaskBarSize();
+    int GetTaskBarSize() override;
 
     // What the options dialog and the skin code use.
     PageAccess& page() override { return WebBrowser1.document(); }
@@ -76,6 +83,28 @@ public:
     int Slider2(int index) const override;
     void setSlider1(int value) override;
     void processPendingEvents() override;
+
+    // What the pointer handling uses.
+    void setLeft(float twips) override;
+    void setTop(float twips) override;
+    float screenHeightTwips() const override;
+    bool setPageStyle(std::string_view id, std::string_view property,
+                      std::string_view value) override;
+    bool optionsVisible() const override;
+    void showOptions() override;
+    void hideOptions() override;
+    bool Check9() const override;
+    int sizeSlider() const override;
+    int sizeSliderMin() const override;
+    int sizeSliderMax() const override;
+    void setSizeSlider(int twips) override;
+    void savePosition() override { writePosition(); }
+    void writeScaleDouble(bool doubleSize) override;
+    bool doubleSize() const override { return doubleSize_; }
+    void setDoubleSize(bool doubleSize) override { doubleSize_ = doubleSize; }
+    void setVolumeLevel(int level) override { volumeMirror.setLevel(level); }
+    bool sendMediaKey(MediaKey key) override;
+    void setCursorPos(int x, int y) override;
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;
@@ -107,6 +136,7 @@ private:
     bool maximizeHandled_ = false;
     int captionMargin_ = 0;
     int taskBarAllowance_ = 0;
+    PointerHandler pointer_{*this};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
 };
 
