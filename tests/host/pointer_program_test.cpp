@@ -1,0 +1,92 @@
+// The pointer on the real meter: clicks show and hide the sizing frame, drags move the
+// window once past the dead zone.
+
+#include "program_fixture.h"
+
+#include "platform/ini_file.h"
+
+#include <cstdlib>
+
+namespace sorvane::testing {
+namespace {
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+Geometry geometryOf(const std::string& window) {
+    Geometry g;
+    const std::string text = run("xwininfo -id " + window);
+    auto field = [&text](const std::string& name) {
+        const auto at = text.find(name);
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
+    };
+    g.x = field("Absolute upper-left X:");
+    g.y = field("Absolute upper-left Y:");
+    g.width = field("Width:");
+    g.height = field("Height:");
+    return g;
+}
+
+class PointerProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        writeini("Position", "Left", "400", folder_ / "vu.ini");
+        writeini("Position", "Top", "300", folder_ / "vu.ini");
+        start();
+        ASSERT_TRUE(waitForMeter()) << log();
+        ASSERT_TRUE(waitForPageLoaded()) << log();
+        meter_ = window("Sorvane - Brivex");
+        ASSERT_TRUE(waitFor([this] { return geometryOf(meter_).width > 600; }, 10));
+    }
+
+    void mouse(const std::string& actions) { run("xdotool " + actions); }
+
+    std::string meter_;
+};
+
+TEST_F(PointerProgramTest, PlainClicksToggleTheFrameAndSaveThePosition) {
+    const Geometry before = geometryOf(meter_);
+    const int cx = before.x + before.width / 4;
+    const int cy = before.y + before.height / 2;
+    mouse("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+    // Framed: the gauges stay where they are, so the client area does not move.
+    ASSERT_TRUE(waitFor([this] { return !run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS | grep -v '0, 0, 0, 0' | grep '='").empty(); }, 5))
+        << log();
+    mouse("click 1");
+    ASSERT_TRUE(waitFor([this] { return !run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS | grep '0, 0, 0, 0'").empty(); }, 5))
+        << log();
+    EXPECT_EQ(ReadINI("Position", "Left", folder_ / "vu.ini"), "400");
+    const Geometry after = geometryOf(meter_);
+    EXPECT_NEAR(after.x, before.x, 1);
+    EXPECT_NEAR(after.y, before.y, 1);
+    EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(PointerProgramTest, ADragMovesTheWindowOnlyPastTheDeadZone) {
+    const Geometry start = geometryOf(meter_);
+    const int x = start.x + start.width / 4;
+    const int y = start.y + start.height / 2;
+    auto drag = [&](int dx) {
+        mouse("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+        for (int step = 1; step <= 4; ++step) {
+            mouse("mousemove --sync " + std::to_string(x + dx * step / 4) + " " + std::to_string(y));
+        }
+        mouse("mouseup 1");
+    };
+    drag(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NEAR(geometryOf(meter_).x, start.x, 1) << "40 px stays inside the dead zone";
+    drag(120);
+    ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).x > start.x + 20; }, 5)) << log();
+    EXPECT_NEAR(geometryOf(meter_).y, start.y, 1);
+    EXPECT_EQ(close(), 0) << log();
+    EXPECT_GT(std::atof(ReadINI("Position", "Left", folder_ / "vu.ini").c_str()), 420);
+}
+
+} // namespace
+} // namespace sorvane::testing
