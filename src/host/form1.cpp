@@ -146,7 +146,46 @@ void Form1::load() {
     // Layering with the color key and full opacity plugs in here.
     runStep("focus out", [this] { focusOutHandling(); });
     runStep("geometry", [this] { restoreGeometry(); });
-    // The options dialog's position is restored here once that dialog exists.
+    runStep("options position", [this] { restoreOptionsPosition(); });
+}
+
+Form2& Form1::options() {
+    if (!options_) {
+        // Stored before its load runs: that load applies the saved skin, which comes back
+        // here through the resize handling.
+        options_ = std::make_unique<Form2>(*this);
+        options_->load();
+    }
+    return *options_;
+}
+
+void Form1::restoreOptionsPosition() {
+    Form2& dialog = options();
+    const fs::path ini = settingsFile();
+    const float screenWidth = screenWidthTwips();
+    const float screenHeight = screenHeightTwips();
+    float left = Left() + dialog.Width() / 2;
+    float top = Top() - dialog.Height() + static_cast<float>(captionMargin_);
+    if (const auto stored = parsePixelMeasure(ReadINI("OptionsPosition", "Left", ini))) {
+        left = *stored * tppx_;
+    }
+    if (const auto stored = parsePixelMeasure(ReadINI("OptionsPosition", "Top", ini))) {
+        top = *stored * tppy_;
+    }
+    if (left < 0) {
+        left = 0;
+    }
+    if (left + dialog.Width() > screenWidth) {
+        left = screenWidth - dialog.Width();
+    }
+    if (top + dialog.Height() > screenHeight) {
+        top = screenHeight - dialog.Height() - static_cast<float>(captionMargin_);
+    }
+    if (top < 0) {
+        top = 0;
+    }
+    dialog.setLeft(left);
+    dialog.setTop(top);
 }
 
 void Form1::installEmbeddedResources() {
@@ -216,7 +255,16 @@ void Form1::pageComplete() {
         std::error_code ignored;
         fs::remove(pageFile(), ignored);
     });
-    // Creating the options dialog and applying the stored options plug in here.
+    runStep("options dialog", [this] {
+        // The skin may have been chosen before the page could take it (the page loads in
+        // another process and can take longer than the dialog's wait): give it again.
+        const bool createdDuringLoad = options_ != nullptr;
+        Form2& dialog = options();
+        if (createdDuringLoad && !dialog.currentSkinFolder().empty()) {
+            dialog.setskin(fs::relative(dialog.currentSkinFolder(), skinsFolder()).string());
+        }
+    });
+    runStep("stored options", [this] { options().applyStartupOptions(); });
     runStep("volume", [this] { volumeMirror.pageLoaded(); });
     runStep("metering", [this] { Timer1.setEnabled(true); });
     runStep("resize", [this] { resizeHandling(); });
@@ -290,12 +338,20 @@ void Form1::resizeHandling() {
     }
     page.click("VUScale");
     page.setValue("isminimized", minimized ? "1" : "0");
-    // The options dialog's Size slider follows the width here once that dialog exists.
-    ontopchange();
+    runStep("size slider", [this] {
+        Slider& size = options().Slider2[6];
+        size.setRange(size.min(), static_cast<int>(screenWidthTwips()));
+        size.setValue(static_cast<int>(bounds_.width));
+    });
+    runStep("on top", [this] { ontopchange(); });
 }
 
 void Form1::ontopchange() {
-    // Always-on-top follows the options dialog's check box once that dialog exists.
+    // The burn-in guard's z-order joins in here once it exists.
+    set_keep_above(options().Check14.get_active());
+    if (options().get_visible()) {
+        options().set_keep_above(true);
+    }
 }
 
 void Form1::showFrame() {
@@ -344,12 +400,17 @@ void Form1::setWidthKeepingBottom(float widthTwips) {
 
 void Form1::forcevudraw() { sorvane::forcevudraw(page()); }
 
-// The options dialog's controls are read here once that dialog exists.
-bool Form1::cycleChecked() const { return false; }
-bool Form1::cycleWithPeakChecked() const { return false; }
-bool Form1::screenSaverChecked() const { return false; }
-int Form1::Slider2(int) const { return 0; }
-void Form1::setSlider1(int) {}
+bool Form1::cycleChecked() const { return options_ && options_->Check11.get_active(); }
+bool Form1::cycleWithPeakChecked() const { return options_ && options_->Check1.get_active(); }
+bool Form1::screenSaverChecked() const { return options_ && options_->Check16.get_active(); }
+int Form1::Slider2(int index) const {
+    return options_ && index >= 0 && index < 9 ? options_->Slider2[index].value() : 0;
+}
+void Form1::setSlider1(int value) {
+    if (options_) {
+        options_->Slider1.setValue(value);
+    }
+}
 
 void Form1::processPendingEvents() { g_main_context_iteration(nullptr, FALSE); }
 
@@ -373,19 +434,14 @@ bool Form1::setPageStyle(std::string_view id, std::string_view property, std::st
     return WebBrowser1.document().setStyle(id, property, value);
 }
 
-namespace {
-[[noreturn]] void noOptionsDialog() { throw std::runtime_error("the options dialog is not there"); }
-} // namespace
-
-// The options dialog plugs in here.
-bool Form1::optionsVisible() const { noOptionsDialog(); }
-void Form1::showOptions() { noOptionsDialog(); }
-void Form1::hideOptions() { noOptionsDialog(); }
-bool Form1::Check9() const { noOptionsDialog(); }
-int Form1::sizeSlider() const { noOptionsDialog(); }
-int Form1::sizeSliderMin() const { noOptionsDialog(); }
-int Form1::sizeSliderMax() const { noOptionsDialog(); }
-void Form1::setSizeSlider(int) { noOptionsDialog(); }
+bool Form1::optionsVisible() const { return options_ && options_->get_visible(); }
+void Form1::showOptions() { options().present(gtk_get_current_event_time()); }
+void Form1::hideOptions() { options().hide(); }
+bool Form1::Check9() const { return options_ && options_->Check9.get_active(); }
+int Form1::sizeSlider() const { return options_ ? options_->Slider2[6].value() : 0; }
+int Form1::sizeSliderMin() const { return options_ ? options_->Slider2[6].min() : 0; }
+int Form1::sizeSliderMax() const { return options_ ? options_->Slider2[6].max() : 0; }
+void Form1::setSizeSlider(int twips) { options().Slider2[6].setValue(twips); }
 
 void Form1::writeScaleDouble(bool doubleSize) {
     writeini("Position", "ScaleDouble", doubleSize ? "1" : "0", settingsFile());
@@ -442,30 +498,50 @@ void Form1::setBounds(const TwipRect& bounds) {
 }
 
 void Form1::applyBoundsToWindow() {
-    move(pixels(bounds_.left, tppx_), pixels(bounds_.top, tppy_));
-    resize(std::max(1, pixels(bounds_.width, tppx_)), std::max(1, pixels(bounds_.height, tppy_)));
+    const PixelRect wanted{pixels(bounds_.left, tppx_), pixels(bounds_.top, tppy_),
+                           std::max(1, pixels(bounds_.width, tppx_)),
+                           std::max(1, pixels(bounds_.height, tppy_))};
+    requested_ = wanted;
+    requestedAt_ = g_get_monotonic_time();
+    move(wanted.x, wanted.y);
+    resize(wanted.width, wanted.height);
 }
 
 bool Form1::on_configure_event(GdkEventConfigure* event) {
     const bool handled = Gtk::Window::on_configure_event(event);
-    // Follow moves and resizes made by the user or the window manager; our own requests
-    // arrive here too and then change nothing.
     int x = 0;
     int y = 0;
     get_position(x, y);
-    TwipRect seen = bounds_;
-    if (x != pixels(bounds_.left, tppx_) || y != pixels(bounds_.top, tppy_)) {
-        seen.left = static_cast<float>(x) * tppx_;
-        seen.top = static_cast<float>(y) * tppy_;
+    const PixelRect seen{x, y, event->width, event->height};
+    // X answers requests late: until the window shows what was last asked for, reports are
+    // of older states and must not undo the model. A request the window manager never
+    // grants stops counting after half a second.
+    constexpr gint64 kRequestPatienceUs = 500000;
+    if (requested_) {
+        const bool granted = seen == *requested_;
+        const bool expired = g_get_monotonic_time() - requestedAt_ > kRequestPatienceUs;
+        if (granted || expired) {
+            requested_.reset();
+        }
+        if (granted || !expired) {
+            return handled;
+        }
     }
-    if (event->width != pixels(bounds_.width, tppx_) ||
-        event->height != pixels(bounds_.height, tppy_)) {
-        seen.width = static_cast<float>(event->width) * tppx_;
-        seen.height = static_cast<float>(event->height) * tppy_;
-        bounds_ = seen;
+    // A move or resize by the user or the window manager.
+    TwipRect r = bounds_;
+    if (seen.x != pixels(bounds_.left, tppx_) || seen.y != pixels(bounds_.top, tppy_)) {
+        r.left = static_cast<float>(seen.x) * tppx_;
+        r.top = static_cast<float>(seen.y) * tppy_;
+    }
+    const bool resized = seen.width != pixels(bounds_.width, tppx_) ||
+                         seen.height != pixels(bounds_.height, tppy_);
+    if (resized) {
+        r.width = static_cast<float>(seen.width) * tppx_;
+        r.height = static_cast<float>(seen.height) * tppy_;
+    }
+    bounds_ = r;
+    if (resized) {
         resizeHandling();
-    } else {
-        bounds_ = seen;
     }
     return handled;
 }

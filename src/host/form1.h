@@ -8,6 +8,7 @@
 #include "host/web_browser.h"
 #include "host/window_placement.h"
 #include "platform/window_timer.h"
+#include "skins/form2.h"
 #include "skins/meter_window.h"
 
 #include <gtkmm/layout.h>
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace sorvane {
 
@@ -111,6 +113,9 @@ protected:
     bool on_configure_event(GdkEventConfigure* event) override;
 
 private:
+    // The options dialog, created (hidden) the first time anything needs it.
+    Form2& options();
+    void restoreOptionsPosition();
     void pageComplete();
     void closeRequest();
     [[noreturn]] void unload();
@@ -123,7 +128,17 @@ private:
     void applyBoundsToWindow();
     void windowStateWatch();
 
+    struct PixelRect {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool operator==(const PixelRect&) const = default;
+    };
+
     std::filesystem::path programFolder_;
+    std::optional<PixelRect> requested_;
+    gint64 requestedAt_ = 0;
     Gtk::Layout layout_;
     TwipRect bounds_;
     float tppx_ = 15;
@@ -136,6 +151,7 @@ private:
     bool maximizeHandled_ = false;
     int captionMargin_ = 0;
     int taskBarAllowance_ = 0;
+    std::unique_ptr<Form2> options_;
     PointerHandler pointer_{*this};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
 };

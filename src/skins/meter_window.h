@@ -3,6 +3,7 @@
 #include "page/page_access.h"
 
 #include <filesystem>
+#include <string>
 
 namespace sorvane {
 
@@ -29,6 +30,9 @@ public:
     virtual void setWidthKeepingBottom(float widthTwips) = 0;
     // Redraws both needles at their current values.
     virtual void forcevudraw() = 0;
+    // Paints the page's body in the mask color ("#RRGGBB"), so the page's background is
+    // exactly the key color the window makes see-through.
+    virtual void setPageBackground(const std::string& hex) = 0;
     // Screen width in twips (the Size slider's maximum) and the twips-per-pixel factors.
     virtual float screenWidthTwips() const = 0;
     virtual float twipsPerPixelX() const = 0;

@@ -1,0 +1,148 @@
+#pragma once
+
+// An options dialog on a fake meter window and page that log every call in order, over a
+// program folder holding a copy of the built-in skins.
+
+#include "skins/form2.h"
+
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorvane::testing {
+
+using Log = std::vector<std::string>;
+
+// Writes log as "id=value" and clicks as "click id"; fails every call while not loaded.
+class RecordingPage : public PageAccess {
+public:
+    explicit RecordingPage(Log& log) : log_(log) {}
+
+    bool isLoaded() const override { return loaded; }
+    bool busy() const override { return false; }
+    bool setValue(std::string_view id, std::string_view value) override {
+        if (!loaded) {
+            return false;
+        }
+        values[std::string(id)] = std::string(value);
+        log_.push_back(std::string(id) + "=" + std::string(value));
+        return true;
+    }
+    bool click(std::string_view id) override {
+        if (!loaded) {
+            return false;
+        }
+        log_.push_back("click " + std::string(id));
+        return true;
+    }
+    std::optional<std::string> value(std::string_view id) const override {
+        if (!loaded) {
+            return std::nullopt;
+        }
+        const auto it = values.find(std::string(id));
+        return it == values.end() ? std::string() : it->second;
+    }
+
+    bool loaded = true;
+    std::map<std::string, std::string> values;
+
+private:
+    Log& log_;
+};
+
+class FakeMeterWindow : public MeterWindow {
+public:
+    FakeMeterWindow(std::filesystem::path folder, Log& log, float tpp)
+        : page_(log), folder_(std::move(folder)), log_(log), tpp_(tpp) {}
+
+    PageAccess& page() override { return page_; }
+    std::filesystem::path programFolder() const override { return folder_; }
+    void resizeHandling() override { log_.push_back("resize"); }
+    void ontopchange() override { log_.push_back("ontop"); }
+    void applyOpacity(long colorKey, int alpha) override {
+        log_.push_back("opacity " + std::to_string(colorKey) + " " + std::to_string(alpha));
+    }
+    void ClickThru(bool enabled) override {
+        log_.push_back(enabled ? "clickthru" : "no clickthru");
+    }
+    void setWidthKeepingBottom(float widthTwips) override {
+        log_.push_back("width " + std::to_string(static_cast<int>(widthTwips)));
+    }
+    void forcevudraw() override { log_.push_back("forcevudraw"); }
+    void setPageBackground(const std::string& hex) override { log_.push_back("background " + hex); }
+    float screenWidthTwips() const override { return 1920 * tpp_; }
+    float twipsPerPixelX() const override { return tpp_; }
+    float twipsPerPixelY() const override { return tpp_; }
+    int captionMargin() const override { return 495; }
+    void showBurnInGuard(bool shown) override { log_.push_back(shown ? "guard 1" : "guard 0"); }
+
+    RecordingPage page_;
+
+private:
+    std::filesystem::path folder_;
+    Log& log_;
+    float tpp_;
+};
+
+inline void spinFor(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        while (Gtk::Main::events_pending()) {
+            Gtk::Main::iteration(false);
+        }
+        g_usleep(2000);
+    }
+}
+
+class Form2Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_skins";
+        static char* args[] = {name, nullptr};
+        static char** argv = args;
+        static Gtk::Main kit(argc, argv);
+    }
+
+    void SetUp() override {
+        std::filesystem::copy(builtinSkins(), skins(), std::filesystem::copy_options::recursive);
+    }
+
+    std::filesystem::path skins() const { return program_.path() / "skins"; }
+    std::filesystem::path settingsFile() const { return program_.path() / "vu.ini"; }
+
+    // A dialog after its load, with the given Startup Skin in the settings file (none when
+    // empty); the log then starts empty.
+    Form2& loadForm(const std::string& savedSkin = "", float tpp = 15) {
+        if (!savedSkin.empty()) {
+            writeText(settingsFile(), "[Startup]\nSkin=" + savedSkin + "\n");
+        }
+        meter_ = std::make_unique<FakeMeterWindow>(program_.path(), log_, tpp);
+        form_ = std::make_unique<Form2>(*meter_);
+        form_->load();
+        log_.clear();
+        return *form_;
+    }
+
+    // The log of what action did.
+    Log run(const std::function<void()>& action) {
+        log_.clear();
+        action();
+        return log_;
+    }
+
+    TempFolder program_;
+    Log log_;
+    std::unique_ptr<FakeMeterWindow> meter_;
+    std::unique_ptr<Form2> form_;
+};
+
+} // namespace sorvane::testing

@@ -1,0 +1,196 @@
+// The skin lists, the skin choice and the file side of the skin buttons, through the dialog.
+
+#include "form2_fixture.h"
+
+#include <algorithm>
+
+namespace sorvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+int widthOf(const Gtk::Widget& widget) {
+    int width = 0;
+    int height = 0;
+    widget.get_size_request(width, height);
+    return width;
+}
+
+// A top-level skin without sub-skins: the root files of the built-in skin.
+void addPlainTopLevelSkin(const fs::path& skins, const std::string& name) {
+    fs::create_directory(skins / name);
+    for (const auto& entry : fs::directory_iterator(skins / "Brivex")) {
+        if (entry.is_regular_file()) {
+            fs::copy_file(entry.path(), skins / name / entry.path().filename());
+        }
+    }
+}
+
+TEST_F(Form2Test, SavedSubSkinIsRestoredOnlyByTheFirstListing) {
+    addPlainTopLevelSkin(skins(), "Another");
+    Form2& form = loadForm("Brivex\\Red\\");
+    EXPECT_EQ(form.Combo1.get_active_text(), "Brivex");
+    EXPECT_EQ(form.Combo2.get_active_text(), "Red");
+    EXPECT_EQ(form.currentSkinFolder(), skins() / "Brivex" / "Red");
+    EXPECT_EQ(widthOf(form.Combo1), 114);
+    EXPECT_TRUE(form.Combo2.get_visible());
+
+    form.Combo1.set_active(0);
+    EXPECT_EQ(form.Combo1.get_active_text(), "Another");
+    EXPECT_EQ(form.currentSkinFolder(), skins() / "Another");
+    EXPECT_EQ(widthOf(form.Combo1), 228);
+    EXPECT_FALSE(form.Combo2.get_visible());
+
+    form.Combo1.set_active(1);
+    EXPECT_EQ(form.Combo2.get_active_text(), "Default");
+    EXPECT_EQ(form.currentSkinFolder(), skins() / "Brivex");
+    EXPECT_EQ(widthOf(form.Combo1), 114);
+    EXPECT_TRUE(form.Combo2.get_visible());
+}
+
+TEST_F(Form2Test, UnknownOrMissingSavedSkinSelectsTheFirstSkin) {
+    addPlainTopLevelSkin(skins(), "Another");
+    for (const char* saved : {"Gone\\Red\\", ""}) {
+        Form2& form = loadForm(saved);
+        EXPECT_EQ(form.Combo1.get_active_row_number(), 0) << saved;
+        EXPECT_EQ(form.Combo2.get_active_text(), "Default") << saved;
+        EXPECT_EQ(form.currentSkinFolder(), skins() / "Another") << saved;
+    }
+}
+
+TEST_F(Form2Test, NoSkinFoldersLeaveBothListsEmpty) {
+    fs::remove_all(skins());
+    fs::create_directory(skins());
+    Form2& form = loadForm("Brivex\\");
+    EXPECT_EQ(form.Combo1.get_active_row_number(), -1);
+    EXPECT_EQ(form.Combo2.get_active_row_number(), -1);
+    EXPECT_TRUE(form.currentSkinFolder().empty());
+    // Nothing to store the skin settings in, and nothing breaks.
+    ::testing::internal::CaptureStderr();
+    form.Command3.clicked();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::exists(settingsFile()));
+}
+
+TEST_F(Form2Test, ChoosingASkinPokesItsImagesThenItsSettings) {
+    Form2& form = loadForm("Brivex\\");
+    const Log log = run([&] { form.Combo2.set_active(1); }); // Classic
+    ASSERT_GE(log.size(), 13u);
+    const Log head(log.begin(), log.begin() + 10);
+    EXPECT_EQ(head, (Log{"VUPNGnw=100", "click VUPNGnw", "VUPNGnwheight=500", "click VUPNGnwheight",
+                         "VUPNGgw=928", "click VUPNGgw", "VUPNGgh=479", "click VUPNGgh",
+                         "changeskin=skins\\Brivex\\Classic\\", "click changeskin"}));
+    // setskin redraws, and so does the choice that ran it.
+    EXPECT_EQ(Log(log.end() - 3, log.end()), (Log{"resize", "forcevudraw", "forcevudraw"}));
+    // Colors are poked even where they did not change; the mask color also keys the window.
+    EXPECT_NE(std::find(log.begin(), log.end(), "maskcolor=#FF0529"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "opacity 2688511 255"), log.end());
+    EXPECT_EQ(form.windowColorKey(), 2688511);
+    EXPECT_EQ(form.Slider2[0].value(), 32);
+    EXPECT_FALSE(form.Check15.get_active());
+    EXPECT_TRUE(form.Check19.get_active());
+}
+
+TEST_F(Form2Test, ASkinWithoutUserSettingsGetsACopyOfItsSkinSettings) {
+    fs::remove(skins() / "Brivex" / "Red" / "user.ini");
+    std::string skinIni = readText(skins() / "Brivex" / "Red" / "skin.ini");
+    skinIni.replace(skinIni.find("Vibrate=21"), 10, "Vibrate=77");
+    writeText(skins() / "Brivex" / "Red" / "skin.ini", skinIni);
+
+    Form2& form = loadForm("Brivex\\Red\\");
+    EXPECT_EQ(readText(skins() / "Brivex" / "Red" / "user.ini"), skinIni);
+    EXPECT_EQ(form.Slider2[0].value(), 77);
+}
+
+TEST_F(Form2Test, RestoreSkinThenCancelReturnsToTheUserSettings) {
+    std::string skinIni = readText(skins() / "Brivex" / "skin.ini");
+    skinIni.replace(skinIni.find("Vibrate=21"), 10, "Vibrate=99");
+    writeText(skins() / "Brivex" / "skin.ini", skinIni);
+    const std::string userIni = readText(skins() / "Brivex" / "user.ini");
+    Form2& form = loadForm("Brivex\\");
+    form.Picture1[2].setColor(0x000000FF);
+    form.Picture1_Update(2);
+    form.Check7.set_active(false);
+
+    const Log restore = run([&] { form.Command5.clicked(); });
+    EXPECT_EQ(form.Slider2[0].value(), 99);
+    EXPECT_TRUE(form.Check7.get_active());
+    EXPECT_NE(std::find(restore.begin(), restore.end(), "vibratepixels=99"), restore.end());
+    EXPECT_EQ(Log(restore.end() - 2, restore.end()), (Log{"resize", "forcevudraw"}));
+
+    form.show();
+    const Log cancel = run([&] { form.Command10.clicked(); });
+    EXPECT_FALSE(form.get_visible());
+    EXPECT_EQ(form.Slider2[0].value(), 21);
+    EXPECT_EQ(form.Picture1[2].color(), 16101021);
+    EXPECT_EQ(Log(cancel.end() - 2, cancel.end()), (Log{"resize", "forcevudraw"}));
+    // Restoring alone stores nothing.
+    EXPECT_EQ(readText(skins() / "Brivex" / "user.ini"), userIni);
+}
+
+TEST_F(Form2Test, NewSkinNamedLikeTheSelectionOrCancelledChangesNothing) {
+    Form2& form = loadForm("Brivex\\Red\\");
+    std::vector<std::string> asked;
+    for (const char* answer : {"Red ", " Red", ""}) {
+        form.inputBox = [&](const std::string& prompt, const std::string& title,
+                            const std::string& text) {
+            asked.push_back(prompt + "|" + title + "|" + text);
+            return std::string(answer);
+        };
+        const Log log = run([&] { form.Command1.clicked(); });
+        EXPECT_TRUE(log.empty()) << '"' << answer << '"';
+    }
+    EXPECT_EQ(asked.front(), "Enter New Skin Name|Duplicate User Settings to New Skin?|Red ");
+    std::vector<std::string> subs;
+    for (const auto& entry : fs::directory_iterator(skins() / "Brivex")) {
+        if (entry.is_directory()) {
+            subs.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(subs.begin(), subs.end());
+    EXPECT_EQ(subs, (std::vector<std::string>{"Classic", "Red", "Shades", "Spark"}));
+    EXPECT_EQ(form.currentSkinFolder(), skins() / "Brivex" / "Red");
+}
+
+TEST_F(Form2Test, NewSkinFromASubSkinLandsBesideItWithTheDialogsSettings) {
+    Form2& form = loadForm("Brivex\\Red\\");
+    form.Slider2[0].setValue(66);
+    form.inputBox = [](const std::string&, const std::string&, const std::string&) {
+        return std::string("Mine");
+    };
+    form.Command1.clicked();
+
+    const fs::path mine = skins() / "Brivex" / "Mine";
+    EXPECT_FALSE(fs::exists(skins() / "Brivex" / "Red" / "Mine"));
+    EXPECT_EQ(readText(mine / "Gauge.png"), readText(skins() / "Brivex" / "Red" / "Gauge.png"));
+    for (const char* file : {"skin.ini", "user.ini"}) {
+        EXPECT_NE(readText(mine / file).find("Vibrate=66"), std::string::npos) << file;
+    }
+    // The source skin's own settings are untouched, and the new skin is current.
+    EXPECT_NE(readText(skins() / "Brivex" / "Red" / "user.ini").find("Vibrate=21"),
+              std::string::npos);
+    EXPECT_EQ(form.Combo1.get_active_text(), "Brivex");
+    EXPECT_EQ(form.Combo2.get_active_text(), "Mine");
+    EXPECT_EQ(form.currentSkinFolder(), mine);
+    EXPECT_EQ(form.Slider2[0].value(), 66);
+}
+
+TEST_F(Form2Test, NewSkinFromTheDefaultEntryIsASubSkinOfItAndBecomesCurrent) {
+    // The settings file names another top-level skin than the one the new skin is made in.
+    addPlainTopLevelSkin(skins(), "Another");
+    Form2& form = loadForm("Another\\");
+    form.Combo1.set_active(1);
+    form.inputBox = [](const std::string&, const std::string&, const std::string& text) {
+        EXPECT_EQ(text, "Default ");
+        return std::string("Aqua");
+    };
+    form.Command1.clicked();
+    EXPECT_TRUE(fs::exists(skins() / "Brivex" / "Aqua" / "Needle.png"));
+    EXPECT_EQ(form.Combo1.get_active_text(), "Brivex");
+    EXPECT_EQ(form.Combo2.get_active_text(), "Aqua");
+    EXPECT_EQ(form.Combo2.get_active_row_number(), 1);
+    EXPECT_EQ(form.currentSkinFolder(), skins() / "Brivex" / "Aqua");
+}
+
+} // namespace
+} // namespace sorvane::testing
