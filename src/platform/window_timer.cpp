@@ -68,6 +68,9 @@ void WindowTimer::setEnabled(bool enabled) {
     tick->ticks = 0;
     tick->periodUs = intervalMs_ * 1000.0;
     g_source_set_name(source, "window timer");
+    // Below drawing and input, as window timers always were: a tick that is always due must
+    // not starve the repaints the page's view waits for before it draws the next frame.
+    g_source_set_priority(source, G_PRIORITY_DEFAULT_IDLE);
     g_source_set_ready_time(source, due(tick, 1));
     g_source_attach(source, nullptr);
     source_ = source;
