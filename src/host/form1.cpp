@@ -255,15 +255,7 @@ void Form1::pageComplete() {
         std::error_code ignored;
         fs::remove(pageFile(), ignored);
     });
-    runStep("options dialog", [this] {
-        // The skin may have been chosen before the page could take it (the page loads in
-        // another process and can take longer than the dialog's wait): give it again.
-        const bool createdDuringLoad = options_ != nullptr;
-        Form2& dialog = options();
-        if (createdDuringLoad && !dialog.currentSkinFolder().empty()) {
-            dialog.setskin(fs::relative(dialog.currentSkinFolder(), skinsFolder()).string());
-        }
-    });
+    runStep("options dialog", [this] { options(); });
     runStep("stored options", [this] { options().applyStartupOptions(); });
     runStep("volume", [this] { volumeMirror.pageLoaded(); });
     runStep("metering", [this] { Timer1.setEnabled(true); });

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kPageLoadPatienceMs = 5000;
+
 constexpr const char* kCaption = "Sorvane - Brivex";
 // The dialog's size in twips: 407 x 252 pixels at 96 dpi.
 constexpr float kWidthTwips = 6105;
@@ -355,8 +357,14 @@ void Form2::loadskins() {
         }
     }
     listing_ = false;
-    // Lets a page that is still loading finish before the skin is applied to it.
+    // Lets a page that is still loading finish before the skin is applied to it. The page's
+    // view loads in a process of its own and often needs longer than the usual 100 ms; a
+    // skin applied too early would leave the page with its defaults, so the wait goes on
+    // (a few seconds at most) until the page is there.
     pumpWait(100);
+    for (int waited = 0; !meter_.page().isLoaded() && waited < kPageLoadPatienceMs; waited += 20) {
+        pumpWait(20);
+    }
     if (tops.empty()) {
         listing_ = true;
         Combo2.remove_all();
