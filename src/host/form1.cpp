@@ -1,6 +1,7 @@
 #include "host/form1.h"
 
 #include "audio/audio_meter_information.h"
+#include "host/input_shape.h"
 #include "host/resource_writer.h"
 #include "host/settings_store.h"
 #include "platform/font_registration.h"
@@ -60,6 +61,7 @@ Form1::Form1(fs::path programFolder)
       Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
       Timer4(1000, true, [this] { volumeMirror.sync(); }),
+      inputShapeTimer_(250, true, [this] { updateInputShape(); }),
       volumeMirror(WebBrowser1.document(), [this](bool enabled) { Timer4.setEnabled(enabled); }),
       programFolder_(std::move(programFolder)) {
     set_title(kCaption);
@@ -366,17 +368,22 @@ void Form1::applyOpacity(long colorKey, int alpha) {
 }
 
 void Form1::ClickThru(bool enabled) {
-    auto window = get_window();
-    if (!window) {
-        return;
-    }
+    clickThrough_ = enabled;
     if (enabled) {
-        // An empty input shape: every pointer event goes to what lies below.
-        cairo_region_t* empty = cairo_region_create();
-        gdk_window_input_shape_combine_region(window->gobj(), empty, 0, 0);
-        cairo_region_destroy(empty);
+        passAllInput(*this);
     } else {
-        gdk_window_input_shape_combine_region(window->gobj(), nullptr, 0, 0);
+        updateInputShape();
+    }
+}
+
+void Form1::updateInputShape() {
+    if (clickThrough_) {
+        passAllInput(*this);
+    } else if (!sizingFrame_) {
+        followViewInputShape(*this, WebBrowser1.widget(), pixels(-15, tppx_), pixels(-30, tppy_));
+    } else if (get_window()) {
+        // With the frame shown the whole window is grabbable, to move and resize it.
+        gdk_window_input_shape_combine_region(get_window()->gobj(), nullptr, 0, 0);
     }
 }
 

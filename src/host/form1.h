@@ -44,6 +44,8 @@ public:
     WindowTimer Timer1;
     WindowTimer Timer3;
     WindowTimer Timer4;
+    // Keeps the pointer passing through the see-through parts as the picture changes.
+    WindowTimer inputShapeTimer_;
     VolumeMirror volumeMirror;
 
     float Left() const override { return bounds_.left; }
@@ -127,6 +129,7 @@ private:
     void writePosition();
     void applyBoundsToWindow();
     void windowStateWatch();
+    void updateInputShape();
 
     struct PixelRect {
         int x = 0;
@@ -152,6 +155,7 @@ private:
     int captionMargin_ = 0;
     int taskBarAllowance_ = 0;
     std::unique_ptr<Form2> options_;
+    bool clickThrough_ = false;
     PointerHandler pointer_{*this};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
 };

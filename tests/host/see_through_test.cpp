@@ -1,0 +1,125 @@
+// The meter on a composited desktop: the desktop shows, and the pointer passes, where the
+// page shows nothing; gauge pixels stay as drawn; opacity blends the whole window.
+
+#include "program_fixture.h"
+
+#include "platform/ini_file.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace sorvane::testing {
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// The test environment paints the root this color (tests/env/run).
+constexpr Rgb kRoot{0x2a, 0x5d, 0x8f};
+
+Rgb pixelAt(int x, int y) {
+    const std::string text = run("import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                 std::to_string(y) + " -depth 8 txt:- | tail -1");
+    Rgb rgb{-1, -1, -1};
+    const auto open = text.find('(');
+    if (open != std::string::npos) {
+        std::sscanf(text.c_str() + open, "(%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
+    }
+    return rgb;
+}
+
+bool near(const Rgb& a, const Rgb& b, int tolerance) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(a[i] - b[i]) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class SeeThroughTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        compositor_ = ::popen("xcompmgr 2>/dev/null & echo $!", "r");
+        char pid[32] = {};
+        if (compositor_ != nullptr && std::fgets(pid, sizeof pid, compositor_) != nullptr) {
+            compositorPid_ = std::atoi(pid);
+        }
+        writeini("Position", "Left", "300", folder_ / "vu.ini");
+        writeini("Position", "Top", "300", folder_ / "vu.ini");
+        run("xdotool mousemove 5 5");
+    }
+
+    void TearDown() override {
+        if (compositorPid_ > 0) {
+            ::kill(compositorPid_, SIGTERM);
+        }
+        if (compositor_ != nullptr) {
+            ::pclose(compositor_);
+        }
+        ProgramTest::TearDown();
+    }
+
+    // Starts the meter and returns the screen position of its top-left corner.
+    std::pair<int, int> startMeter() {
+        start();
+        EXPECT_TRUE(waitForMeter()) << log();
+        EXPECT_TRUE(waitForPageLoaded()) << log();
+        // The skin, the page's first frames and the input shape settle.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::string info = run("xwininfo -id " + window("Sorvane - Brivex"));
+        auto field = [&info](const std::string& name) {
+            const auto at = info.find(name);
+            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+        };
+        return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+    }
+
+    bool framed() {
+        return run("xprop -id " + window("Sorvane - Brivex") + " _NET_FRAME_EXTENTS")
+                   .find("0, 0, 0, 0") == std::string::npos;
+    }
+
+    FILE* compositor_ = nullptr;
+    int compositorPid_ = -1;
+};
+
+TEST_F(SeeThroughTest, DesktopAndPointerPassWhereThePageShowsNothing) {
+    const auto [x, y] = startMeter();
+    // The built-in face has rounded corners: the corner pixel is see-through.
+    EXPECT_TRUE(near(pixelAt(x + 1, y + 1), kRoot, 6)) << log();
+    const Rgb face = pixelAt(x + 60, y + 60);
+    EXPECT_FALSE(near(face, kRoot, 20));
+
+    // A click on the see-through corner is not the meter's: no sizing frame appears.
+    run("xdotool mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y + 1) +
+        " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_FALSE(framed());
+    // A click on the gauge is.
+    run("xdotool mousemove --sync " + std::to_string(x + 60) + " " + std::to_string(y + 60) +
+        " click 1");
+    EXPECT_TRUE(waitFor([this] { return framed(); }, 5)) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(SeeThroughTest, OpacityBlendsGaugePixelsWithTheDesktop) {
+    auto [x, y] = startMeter();
+    const Rgb opaque = pixelAt(x + 60, y + 60);
+    EXPECT_EQ(close(), 0) << log();
+
+    writeini("Startup", "Opacity", "128", folder_ / "vu.ini");
+    std::tie(x, y) = startMeter();
+    const Rgb blended = pixelAt(x + 60, y + 60);
+    Rgb expected{};
+    for (int i = 0; i < 3; ++i) {
+        expected[i] = (opaque[i] * 128 + kRoot[i] * 127) / 255;
+    }
+    EXPECT_TRUE(near(blended, expected, 12))
+        << blended[0] << "," << blended[1] << "," << blended[2] << " vs " << expected[0] << ","
+        << expected[1] << "," << expected[2];
+    EXPECT_EQ(close(), 0) << log();
+}
+
+} // namespace
+} // namespace sorvane::testing
