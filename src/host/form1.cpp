@@ -313,7 +313,8 @@ void Form1::resizeHandling() {
     } else {
         gw = std::fabs(pageNumber("VUPNGgw"));
     }
-    WebBrowser1.widget().set_size_request(pixels(viewWidth, tppx_), pixels(viewHeight, tppy_));
+    WebBrowser1.widget().set_size_request(std::max(1, pixels(viewWidth, tppx_)),
+                                          std::max(1, pixels(viewHeight, tppy_)));
     if (gw > 0) {
         const float scale = bounds_.width > bounds_.height
                                 ? (viewWidth / 2 / tppx_ - 20) / gw

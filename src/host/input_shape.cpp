@@ -20,8 +20,12 @@ void followViewInputShape(Gtk::Window& window, Gtk::Widget& view, int viewX, int
     cairo_surface_flush(surface);
     cairo_region_t* opaque = gdk_cairo_region_create_from_surface(surface);
     cairo_surface_destroy(surface);
-    cairo_region_translate(opaque, viewX, viewY);
-    gdk_window_input_shape_combine_region(gdkWindow, opaque, 0, 0);
+    // A view that shows nothing at all has not drawn yet (or is between pictures); taking
+    // that as the shape would let every click fall through the meter.
+    if (!cairo_region_is_empty(opaque)) {
+        cairo_region_translate(opaque, viewX, viewY);
+        gdk_window_input_shape_combine_region(gdkWindow, opaque, 0, 0);
+    }
     cairo_region_destroy(opaque);
 }
 

@@ -1,6 +1,7 @@
 #include "host/window_placement.h"
 
 #include <cmath>
+#include <optional>
 
 namespace sorvane {
 
@@ -8,10 +9,25 @@ int captionMarginTwips(float tppy, int captionHeightPx) {
     return static_cast<int>(std::nearbyint(tppy * static_cast<float>(captionHeightPx) + tppy * 10));
 }
 
+namespace {
+
+// A stored size the window could not sensibly have (a hand-edited or damaged file) counts as
+// absent, so the meter never starts invisible or impossibly large.
+std::optional<float> usableSize(std::optional<float> px, float screenPx) {
+    if (px && *px >= 1 && *px <= 16 * screenPx) {
+        return px;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& screen) {
+    const auto widthPx = usableSize(stored.widthPx, screen.width / screen.tppx);
+    const auto heightPx = usableSize(stored.heightPx, screen.height / screen.tppy);
     TwipRect r;
-    r.width = stored.widthPx ? *stored.widthPx * screen.tppx : 928 / 1.34f * screen.tppy;
-    r.height = stored.heightPx ? *stored.heightPx * screen.tppy : 479 / 1.34f * screen.tppy;
+    r.width = widthPx ? *widthPx * screen.tppx : 928 / 1.34f * screen.tppy;
+    r.height = heightPx ? *heightPx * screen.tppy : 479 / 1.34f * screen.tppy;
     r.left = stored.leftPx ? *stored.leftPx * screen.tppx : (screen.width - r.width) / 2;
     r.top = stored.topPx ? *stored.topPx * screen.tppy
                          : screen.height - r.height / 2 - 2.0f * screen.captionMargin;

@@ -42,6 +42,8 @@ protected:
         ASSERT_TRUE(waitForPageLoaded()) << log();
         meter_ = window("Sorvane - Brivex");
         ASSERT_TRUE(waitFor([this] { return geometryOf(meter_).width > 600; }, 10));
+        // The gauges are drawn and the window takes input where they are.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 
     void mouse(const std::string& actions) { run("xdotool " + actions); }
@@ -64,6 +66,18 @@ TEST_F(PointerProgramTest, PlainClicksToggleTheFrameAndSaveThePosition) {
     const Geometry after = geometryOf(meter_);
     EXPECT_NEAR(after.x, before.x, 1);
     EXPECT_NEAR(after.y, before.y, 1);
+    EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(PointerProgramTest, MaximizingFromTheFrameLosesTheFrame) {
+    const Geometry before = geometryOf(meter_);
+    mouse("mousemove --sync " + std::to_string(before.x + before.width / 4) + " " +
+          std::to_string(before.y + before.height / 2) + " click 1");
+    ASSERT_TRUE(waitFor([this] { return !run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS | grep -v '0, 0, 0, 0' | grep '='").empty(); }, 5))
+        << log();
+    run("wmctrl -r 'Sorvane - Brivex' -b add,maximized_vert,maximized_horz");
+    EXPECT_TRUE(waitFor([this] { return !run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS | grep '0, 0, 0, 0'").empty(); }, 3))
+        << log();
     EXPECT_EQ(close(), 0) << log();
 }
 

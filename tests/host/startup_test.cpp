@@ -98,5 +98,36 @@ TEST_F(StartupTest, UnwritableResourcesAndABrokenPageLeaveTheProgramRunning) {
     EXPECT_EQ(close(), 0) << log();
 }
 
+TEST_F(StartupTest, ADamagedSettingsFileNeitherEndsTheProgramNorHidesTheWindow) {
+    {
+        std::ofstream ini(folder_ / "vu.ini", std::ios::binary);
+        ini << "\x01\xff\xfe junk \x7f\n[Position]\nWidth=-500\nHeight=1e30\nLeft=abc\n"
+            << "Top=99999999\nScaleDouble=\x02\n" << std::string(10000, 'x') << "\n"
+            << "[Startup]\nOpacity=-7\nOnTop=yes\nSkin=..\\..\\etc\\";
+    }
+    start();
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string info = run("xwininfo -id " + window("Sorvane - Brivex"));
+    auto field = [&info](const std::string& name) {
+        const auto at = info.find(name);
+        return at == std::string::npos ? -100000 : std::atoi(info.c_str() + at + name.size());
+    };
+    const int x = field("Absolute upper-left X:");
+    const int y = field("Absolute upper-left Y:");
+    const int width = field("Width:");
+    const int height = field("Height:");
+    EXPECT_GT(width, 100);
+    EXPECT_GT(height, 50);
+    EXPECT_GE(x, -width / 2);
+    EXPECT_LE(x + width, 1920);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + height, 1080);
+    EXPECT_EQ(close(), 0) << log();
+    // Lines the program does not understand are still there.
+    EXPECT_NE(readFile(folder_ / "vu.ini").find(std::string(10000, 'x')), std::string::npos);
+}
+
 } // namespace
 } // namespace sorvane::testing

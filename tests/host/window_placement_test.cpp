@@ -40,6 +40,12 @@ TEST(WindowPlacement, DefaultsAndClamps) {
          {400.0f, 200.0f, 0.0f, 1000.0f},
          {0, 1080 - 200 - 33, 400, 200}},
         {"above the top", {400.0f, 200.0f, 0.0f, -50.0f}, {0, 0, 400, 200}},
+        {"sizes no window can have are ignored",
+         {-500.0f, 1e30f, 100.0f, 50.0f},
+         {100, 50, w, h}},
+        {"huge positions are pulled back onto the screen",
+         {400.0f, 200.0f, 1e9f, 1e9f},
+         {1520, 1080 - 200 - 33, 400, 200}},
     };
     for (const Case& c : cases) {
         const TwipRect r = placeMeterWindow(c.stored, screen96());
@@ -48,6 +54,18 @@ TEST(WindowPlacement, DefaultsAndClamps) {
         EXPECT_NEAR(r.width / 15, c.expected.width, 0.01) << c.name;
         EXPECT_NEAR(r.height / 15, c.expected.height, 0.01) << c.name;
     }
+}
+
+TEST(WindowPlacement, DefaultsKeepTheirPixelSizeAt144Dpi) {
+    ScreenTwips screen;
+    screen.tppx = screen.tppy = 10;
+    screen.width = 1920 * 10.0f;
+    screen.height = 1080 * 10.0f;
+    screen.captionMargin = captionMarginTwips(10, 35);
+    const TwipRect r = placeMeterWindow({}, screen);
+    EXPECT_NEAR(r.width / 10, 928 / 1.34, 0.01);
+    EXPECT_NEAR(r.left / 10, (1920 - 928 / 1.34) / 2, 0.01);
+    EXPECT_NEAR(r.top / 10, 1080 - 479 / 1.34 - 45, 0.01);
 }
 
 TEST(PixelMeasure, SevenSignificantDigitsWithAPeriodAndCommaAcceptedOnRead) {
