@@ -203,14 +203,7 @@ void PointerHandler::release(const DocumentEvent& event) {
         // what a release would have, except for a drag made with the button still down.
         swallowRelease_ = false;
         if (moved_) {
-            step("focus out", [this] {
-                host_.focusOutHandling();
-                return true;
-            });
-            step("position", [this] {
-                host_.savePosition();
-                return true;
-            });
+            hideFrameAndSavePosition();
         }
         moved_ = false;
         return;
@@ -231,14 +224,7 @@ void PointerHandler::release(const DocumentEvent& event) {
             return true;
         });
     } else if (moved_ || host_.sizingFrame()) {
-        step("focus out", [this] {
-            host_.focusOutHandling();
-            return true;
-        });
-        step("position", [this] {
-            host_.savePosition();
-            return true;
-        });
+        hideFrameAndSavePosition();
     } else {
         step("show frame", [this] {
             host_.showFrame();
@@ -250,6 +236,17 @@ void PointerHandler::release(const DocumentEvent& event) {
         });
     }
     moved_ = false;
+}
+
+void PointerHandler::hideFrameAndSavePosition() {
+    step("focus out", [this] {
+        host_.focusOutHandling();
+        return true;
+    });
+    step("position", [this] {
+        host_.savePosition();
+        return true;
+    });
 }
 
 void PointerHandler::focusOut() {

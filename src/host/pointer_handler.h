@@ -43,6 +43,7 @@ private:
     // exception) is reported once and skipped.
     void step(const char* name, const std::function<bool()>& body);
     void stepFailed(const char* name, const char* why);
+    void hideFrameAndSavePosition();
 
     void placePlayControls();
     void dragHorizontally(double dx);
