@@ -1,0 +1,165 @@
+# Shared by bench/run and bench/experiment: helpers, and (setup_bench) the work folder, the
+# signal and the start of the real program in a fresh program folder inside the test
+# environment (tests/env/run with SORVANE_COMPOSITOR=1), the probe's snapshots and one
+# sampling window.
+#
+# The caller sets ROOT, BUILD and SECONDS_PER_WINDOW before sourcing.
+
+note() { echo "bench: $*" >&2; }
+
+wait_for() { # seconds, command...
+    local limit=$(($1 * 10))
+    shift
+    for ((n = 0; n < limit; n++)); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# key=value lookups: value KEY FILE (the last line with the key), field KEY LINE.
+value() { awk -F= -v k="$1" '$1 == k { v = $2 } END { print v }' "$2"; }
+field() { tr ' ' '\n' <<<"$2" | awk -F= -v k="$1" '$1 == k { print $2 }'; }
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Makes the work folder (removed at exit unless BENCH_KEEP=1), copies the program, makes the
+# signal and finds the environment's servers.
+STARTED=()
+setup_bench() {
+    WORK="$(mktemp -d /tmp/sorvane-bench.XXXXXX)"
+    trap cleanup EXIT INT TERM
+    # The program is copied once: a rebuild during the run must not change what is measured.
+    cp "$BUILD/sorvane" "$WORK/sorvane.bin"
+    PROBE="$BUILD/bench/libsorvane_bench_probe.so"
+
+    # Where the meter window goes (pre-seeded, so the first-start tip does not appear) and the
+    # region of it that the start-up watcher looks at (inside the gauges at the default size).
+    LEFT=100
+    TOP=100
+    REGION=(110 110 600 160)
+
+    # The music-like signal: six tones over both channels, their mix's level swelling at 3 Hz.
+    sox -n -r 48000 -c 2 -b 16 "$WORK/music.wav" \
+        synth 90 sine 220 sine 330 synth 90 sine mix 440 sine mix 554 \
+        synth 90 sine mix 110 sine mix 165 synth 90 sine amod 3 50 gain -n -3
+
+    # The environment's own servers (children of tests/env/run, the caller's parent): what the
+    # meter's drawing and metering cost them is reported beside the tree's figure.
+    SERVERS=()
+    local pid
+    for server in Xvfb:xvfb xcompmgr:compositor; do
+        pid="$(pgrep -P "$PPID" -x "${server%%:*}" || true)"
+        [ -n "$pid" ] && SERVERS+=("${server##*:}=$pid")
+    done
+    [ -n "${SORVANE_PULSE_PID:-}" ] && SERVERS+=("pulse=$SORVANE_PULSE_PID")
+}
+
+cleanup() {
+    local status=$?
+    for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
+        kill "${STARTED[i]}" 2>/dev/null || true
+    done
+    if [ "${BENCH_KEEP:-0}" = 1 ]; then
+        echo "bench: work folder kept: $WORK" >&2
+    else
+        rm -rf "$WORK"
+    fi
+    exit "$status"
+}
+
+MUSIC_PID=""
+start_music() {
+    paplay "$WORK/music.wav" &
+    MUSIC_PID=$!
+    STARTED+=("$MUSIC_PID")
+}
+stop_music() {
+    kill "$MUSIC_PID" 2>/dev/null || true
+    wait "$MUSIC_PID" 2>/dev/null || true
+}
+
+# start_meter NAME ANIMATE PROBE(1|0): a fresh program folder, launched under the start-up
+# watcher; returns once the page has loaded and the gauges show. METER_ENV (VAR=VALUE
+# words) goes into the program's environment. Sets METER_DIR, METER_PID.
+METER_ENV=()
+METER_DIR=""
+METER_PID=""
+WATCHER_PID=""
+start_meter() {
+    METER_DIR="$WORK/$1"
+    mkdir -p "$METER_DIR"
+    cp "$WORK/sorvane.bin" "$METER_DIR/sorvane"
+    printf '[Position]\nLeft=%s\nTop=%s\n[Startup]\nAnimateSilence=%s\n' \
+        "$LEFT" "$TOP" "$2" >"$METER_DIR/vu.ini"
+    local preload=()
+    if [ "$3" = 1 ]; then
+        preload=(SORVANE_BENCH_PROBE="$METER_DIR/probe.txt" LD_PRELOAD="$PROBE")
+    fi
+    "$BUILD/bench/bench_first_frame" "${REGION[@]}" 20 "$METER_DIR/pid" "$METER_DIR/program.log" \
+        -- /usr/bin/env "${preload[@]}" "${METER_ENV[@]}" "$METER_DIR/sorvane" \
+        >"$METER_DIR/first_frame.txt" &
+    WATCHER_PID=$!
+    STARTED+=("$WATCHER_PID")
+    wait_for 10 test -s "$METER_DIR/pid" || { note "the program did not start"; exit 1; }
+    METER_PID="$(cat "$METER_DIR/pid")"
+    STARTED+=("$METER_PID")
+    # The page file is deleted once the page has loaded.
+    if ! wait_for 30 sh -c "grep -q first_frame_ms '$METER_DIR/first_frame.txt' && \
+            [ ! -e '$METER_DIR/vu.xts' ]"; then
+        note "the meter did not show its gauges; its log:"
+        cat "$METER_DIR/program.log" >&2
+        exit 1
+    fi
+}
+stop_meter() {
+    local children
+    children="$(pgrep -P "$METER_PID" || true)"
+    kill "$METER_PID" 2>/dev/null || true
+    wait "$WATCHER_PID" 2>/dev/null || true
+    # The web processes end with the program; the next run must not share the machine with them.
+    for child in $children; do
+        wait_for 10 sh -c "! kill -0 $child" || kill "$child" 2>/dev/null || true
+    done
+}
+
+# One probe line, appended to probe.txt once the page has answered.
+snapshot() {
+    local before=0
+    [ -e "$METER_DIR/probe.txt" ] && before="$(wc -l <"$METER_DIR/probe.txt")"
+    kill -WINCH "$METER_PID"
+    wait_for 10 sh -c "[ -e '$METER_DIR/probe.txt' ] && \
+            [ \$(wc -l < '$METER_DIR/probe.txt') -gt $before ]" ||
+        { note "the probe did not answer"; exit 1; }
+    tail -1 "$METER_DIR/probe.txt"
+}
+
+# measure: samples the running meter (started with the probe) for one window; writes
+# usage.txt (bench_tree_usage) and rates.txt (the probe's counters as rates over the window).
+measure() {
+    local a b
+    a="$(snapshot)"
+    "$BUILD/bench/bench_tree_usage" "$SECONDS_PER_WINDOW" "$METER_PID" "${SERVERS[@]}" \
+        >"$METER_DIR/usage.txt"
+    b="$(snapshot)"
+    local dt
+    dt="$(awk -v a="$(field mono_ns "$a")" -v b="$(field mono_ns "$b")" 'BEGIN { print (b - a) / 1e9 }')"
+    {
+        for key in ticks batches page_frames_left page_frames_right view_repaints view_offscreen_draws; do
+            awk -v k="$key" -v a="$(field "$key" "$a")" -v b="$(field "$key" "$b")" -v t="$dt" \
+                'BEGIN { printf "%s_per_s=%.2f\n", k, (b - a) / t }'
+        done
+        awk -v a="$(field page_draw_ms_sum "$a")" -v b="$(field page_draw_ms_sum "$b")" \
+            -v fa="$(field page_frames_left "$a")" -v fb="$(field page_frames_left "$b")" \
+            -v ga="$(field page_frames_right "$a")" -v gb="$(field page_frames_right "$b")" \
+            'BEGIN { n = fb - fa + gb - ga; printf "draw_ms_mean=%.3f\n", (n > 0 ? (b - a) / n : 0) }'
+        echo "batch_rtt_ms_median=$(field batch_rtt_ms_median "$b")"
+        echo "batch_rtt_ms_p95=$(field batch_rtt_ms_p95 "$b")"
+        # Mean cost of one call of each layer over the window, in ms (layers nest: drawScaled
+        # runs inside drawFace).
+        for key in $(tr ' ' '\n' <<<"$b" | awk -F= '/^layer_/ { print $1 }'); do
+            awk -v k="$key" -v a="$(field "$key" "$a")" -v b="$(field "$key" "$b")" 'BEGIN {
+                split(a, x, ":"); split(b, y, ":"); n = y[1] - x[1]
+                printf "%s_ms=%.3f\n", k, (n > 0 ? (y[2] - x[2]) / n : 0) }'
+        done
+    } >"$METER_DIR/rates.txt"
+}
