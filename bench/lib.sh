@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by bench/run and bench/experiment: helpers, and (setup_bench) the work folder, the
 # signal and the start of the real program in a fresh program folder inside the test
 # environment (tests/env/run with SORVANE_COMPOSITOR=1), the probe's snapshots and one

@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,9 @@ namespace {
 // initialisation of this file's objects.
 char outputFile[4096];
 
-bool probing() { return outputFile[0] != '\0'; }
+bool probing() {
+    return outputFile[0] != '\0';
+}
 
 gint64 monotonicNs() {
     timespec now{};
@@ -83,8 +84,7 @@ bool nonZeroLevel(const char* text, std::size_t length) {
 
 void notePokes(const char* script) {
     static const char kVu[] = "[\"value\",\"VU\",\"";
-    for (const char* at = std::strstr(script, kVu); at != nullptr;
-         at = std::strstr(at + 1, kVu)) {
+    for (const char* at = std::strstr(script, kVu); at != nullptr; at = std::strstr(at + 1, kVu)) {
         const char* value = at + sizeof kVu - 1;
         const char* end = std::strchr(value, '"');
         if (end == nullptr) {
@@ -334,9 +334,9 @@ GtkWidget* webkit_web_view_new_with_user_content_manager(WebKitUserContentManage
     }
     if (probing() && probedView == nullptr) {
         addPagePatch(content);
-        WebKitUserScript* script = webkit_user_script_new(
-            kPageProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(kPageProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     }
@@ -377,9 +377,8 @@ void webkit_web_view_evaluate_javascript(WebKitWebView* view, const char* script
 
 void webkit_settings_set_hardware_acceleration_policy(WebKitSettings* settings,
                                                       WebKitHardwareAccelerationPolicy policy) {
-    static const auto real =
-        next<void (*)(WebKitSettings*, WebKitHardwareAccelerationPolicy)>(
-            "webkit_settings_set_hardware_acceleration_policy");
+    static const auto real = next<void (*)(WebKitSettings*, WebKitHardwareAccelerationPolicy)>(
+        "webkit_settings_set_hardware_acceleration_policy");
     if (std::strcmp(accelerationPolicy, "always") == 0) {
         policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
     } else if (std::strcmp(accelerationPolicy, "never") == 0) {

@@ -5,11 +5,11 @@
 // Prints key=value lines: CPU as percent of one core for the whole tree and per kind of
 // process (the program's own process, WebKit's web and network processes, anything else),
 // the whole machine's busy CPU over the same window (so the load of other work shows), and
-// the tree's RSS and PSS (also per kind of process) at the end. Each NAME=PID is one more single process (the X server,
-// the compositor, the sound server) whose CPU is reported on its own as cpu_NAME_percent and
-// is not part of the tree's figure. The tree is looked up again every 250 ms, so a child
-// that starts during the window is counted with all its CPU, and one that ends keeps what it
-// had used when last seen.
+// the tree's RSS and PSS (also per kind of process) at the end. Each NAME=PID is one more single
+// process (the X server, the compositor, the sound server) whose CPU is reported on its own as
+// cpu_NAME_percent and is not part of the tree's figure. The tree is looked up again every 250 ms,
+// so a child that starts during the window is counted with all its CPU, and one that ends keeps
+// what it had used when last seen.
 
 #include <dirent.h>
 #include <unistd.h>

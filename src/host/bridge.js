@@ -3,6 +3,19 @@
 (function () {
     "use strict";
     var channel = window.webkit.messageHandlers.sorvane;
+
+    // The page's timers tick no faster than the platform's timer resolution, like the host's
+    // own: a 1 ms interval would otherwise draw frames three times as often as any reach the
+    // screen.
+    var timerResolutionMs = 15.625;
+    ["setInterval", "setTimeout"].forEach(function (name) {
+        var schedule = window[name];
+        window[name] = function (handler, delay) {
+            var args = Array.prototype.slice.call(arguments);
+            args[1] = Math.max(Number(delay) || 0, timerResolutionMs);
+            return schedule.apply(window, args);
+        };
+    });
     var post = function (message) { channel.postMessage(message); };
 
     // The inputs the page writes for the host. Their writes are posted as they happen so the
