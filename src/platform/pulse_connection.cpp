@@ -217,6 +217,14 @@ bool PulseConnection::setSinkMute(const std::string& name, bool muted) {
     return trackChange(name, operation);
 }
 
+void PulseConnection::serverInfoReceived(pa_context* context, const pa_server_info* info,
+                                         void* self) {
+    auto* connection = static_cast<PulseConnection*>(self);
+    if (context == connection->context_) {
+        connection->onServerInfo(info);
+    }
+}
+
 void PulseConnection::changeDone(pa_context* context, int success, void* self) {
     auto* connection = static_cast<PulseConnection*>(self);
     if (context == connection->context_) {
@@ -374,13 +382,7 @@ void PulseConnection::onContextState() {
         awaitingSinkList_ = true;
         pa_operation* serverInfo = pa_context_get_server_info(
             context_,
-            [](pa_context* context, const pa_server_info* info, void* self) {
-                auto* connection = static_cast<PulseConnection*>(self);
-                if (context == connection->context_) {
-                    connection->onServerInfo(info);
-                }
-            },
-            this);
+            &PulseConnection::serverInfoReceived, this);
         pa_operation* sinkList = pa_context_get_sink_info_list(
             context_,
             [](pa_context* context, const pa_sink_info* info, int eol, void* self) {
@@ -538,13 +540,7 @@ void PulseConnection::onSubscription(unsigned eventType, std::uint32_t index) {
     } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
         operation = pa_context_get_server_info(
             context_,
-            [](pa_context* context, const pa_server_info* info, void* self) {
-                auto* connection = static_cast<PulseConnection*>(self);
-                if (context == connection->context_) {
-                    connection->onServerInfo(info);
-                }
-            },
-            this);
+            &PulseConnection::serverInfoReceived, this);
     }
     if (operation != nullptr) {
         pa_operation_unref(operation);

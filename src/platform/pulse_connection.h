@@ -118,6 +118,7 @@ private:
     void onSubscription(unsigned eventType, std::uint32_t index);
     void onChangeDone(bool success);
     static void changeDone(pa_context* context, int success, void* self);
+    static void serverInfoReceived(pa_context* context, const pa_server_info* info, void* self);
     // Records a change sent to the server, or undoes its mark when it could not be sent.
     bool trackChange(const std::string& name, pa_operation* operation);
     void syncStepDone();
