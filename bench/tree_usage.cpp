@@ -136,10 +136,10 @@ int main(int argc, char** argv) {
     const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::map<std::string, long> extras;
     for (int i = 3; i < argc; ++i) {
-        const std::string spec = argv[i];
-        const auto equals = spec.find('=');
+        const std::string setting = argv[i];
+        const auto equals = setting.find('=');
         if (equals != std::string::npos) {
-            extras[spec.substr(0, equals)] = std::atol(spec.c_str() + equals + 1);
+            extras[setting.substr(0, equals)] = std::atol(setting.c_str() + equals + 1);
         }
     }
     const auto extraTicks = [&extras] {
