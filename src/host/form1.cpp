@@ -60,7 +60,7 @@ Form1::Form1(fs::path programFolder)
     : meteringLoop(WebBrowser1.document(), *this),
       Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
-      Timer4(1000, true, [this] { volumeMirror.sync(); }),
+      Timer4(1000, true, [this] { volumeMirror.sync(); }), inputShape_(*this, WebBrowser1.widget()),
       inputShapeTimer_(250, true, [this] { updateInputShape(); }),
       volumeMirror(WebBrowser1.document(), [this](bool enabled) { Timer4.setEnabled(enabled); }),
       programFolder_(std::move(programFolder)) {
@@ -117,11 +117,10 @@ void Form1::load() {
     sizingFrame_ = true;
     runStep("caption margin",
             [this] { captionMargin_ = captionMarginTwips(tppy_, captionHeightPixels()); });
-    runStep("endpoint meter",
-            [this] {
-                endpointMeter_ = std::make_unique<clsIAudioMeterInformation>();
-                meteringLoop.setMeter(endpointMeter_.get());
-            });
+    runStep("endpoint meter", [this] {
+        endpointMeter_ = std::make_unique<clsIAudioMeterInformation>();
+        meteringLoop.setMeter(endpointMeter_.get());
+    });
     runStep("embedded resources", [this] { installEmbeddedResources(); });
     runStep("skin installer", [this] { installSkins(skinsFolder()); });
     runStep("play-control images", [this] {
@@ -230,8 +229,8 @@ void Form1::showFirstStartTip() {
 }
 
 void Form1::openHelpWhenSilent() {
-    if (endpointMeter_ && (endpointMeter_->GetChannelPeak(0) != 0.0f ||
-                           endpointMeter_->GetChannelPeak(1) != 0.0f)) {
+    if (endpointMeter_ &&
+        (endpointMeter_->GetChannelPeak(0) != 0.0f || endpointMeter_->GetChannelPeak(1) != 0.0f)) {
         return;
     }
     // The help ships inside the program and is written where the user's cache lives, so the
@@ -265,7 +264,9 @@ void Form1::pageComplete() {
     runStep("on top", [this] { ontopchange(); });
 }
 
-void Form1::documentEvent(const DocumentEvent& event) { pointer_.handle(event); }
+void Form1::documentEvent(const DocumentEvent& event) {
+    pointer_.handle(event);
+}
 
 void Form1::focusOutHandling() {
     if (!sizingFrame_) {
@@ -316,9 +317,8 @@ void Form1::resizeHandling() {
     WebBrowser1.widget().set_size_request(std::max(1, pixels(viewWidth, tppx_)),
                                           std::max(1, pixels(viewHeight, tppy_)));
     if (gw > 0) {
-        const float scale = bounds_.width > bounds_.height
-                                ? (viewWidth / 2 / tppx_ - 20) / gw
-                                : (viewWidth / tppx_ - 40) / gw;
+        const float scale = bounds_.width > bounds_.height ? (viewWidth / 2 / tppx_ - 20) / gw
+                                                           : (viewWidth / tppx_ - 40) / gw;
         page.setValue("VUScale", formatPixelMeasure(scale));
     }
     const bool minimized = isMinimized();
@@ -371,7 +371,7 @@ void Form1::applyOpacity(long colorKey, int alpha) {
 void Form1::ClickThru(bool enabled) {
     clickThrough_ = enabled;
     if (enabled) {
-        passAllInput(*this);
+        inputShape_.passAll();
     } else {
         updateInputShape();
     }
@@ -379,12 +379,12 @@ void Form1::ClickThru(bool enabled) {
 
 void Form1::updateInputShape() {
     if (clickThrough_) {
-        passAllInput(*this);
+        inputShape_.passAll();
     } else if (!sizingFrame_) {
-        followViewInputShape(*this, WebBrowser1.widget(), pixels(-15, tppx_), pixels(-30, tppy_));
-    } else if (get_window()) {
+        inputShape_.follow(pixels(-15, tppx_), pixels(-30, tppy_));
+    } else {
         // With the frame shown the whole window is grabbable, to move and resize it.
-        gdk_window_input_shape_combine_region(get_window()->gobj(), nullptr, 0, 0);
+        inputShape_.takeAll();
     }
 }
 
@@ -398,11 +398,19 @@ void Form1::setWidthKeepingBottom(float widthTwips) {
     setBounds(r);
 }
 
-void Form1::forcevudraw() { sorvane::forcevudraw(page()); }
+void Form1::forcevudraw() {
+    sorvane::forcevudraw(page());
+}
 
-bool Form1::cycleChecked() const { return options_ && options_->Check11.get_active(); }
-bool Form1::cycleWithPeakChecked() const { return options_ && options_->Check1.get_active(); }
-bool Form1::screenSaverChecked() const { return options_ && options_->Check16.get_active(); }
+bool Form1::cycleChecked() const {
+    return options_ && options_->Check11.get_active();
+}
+bool Form1::cycleWithPeakChecked() const {
+    return options_ && options_->Check1.get_active();
+}
+bool Form1::screenSaverChecked() const {
+    return options_ && options_->Check16.get_active();
+}
 int Form1::Slider2(int index) const {
     return options_ && index >= 0 && index < 9 ? options_->Slider2[index].value() : 0;
 }
@@ -412,7 +420,9 @@ void Form1::setSlider1(int value) {
     }
 }
 
-void Form1::processPendingEvents() { g_main_context_iteration(nullptr, FALSE); }
+void Form1::processPendingEvents() {
+    g_main_context_iteration(nullptr, FALSE);
+}
 
 void Form1::setLeft(float twips) {
     TwipRect r = bounds_;
@@ -434,20 +444,38 @@ bool Form1::setPageStyle(std::string_view id, std::string_view property, std::st
     return WebBrowser1.document().setStyle(id, property, value);
 }
 
-bool Form1::optionsVisible() const { return options_ && options_->get_visible(); }
-void Form1::showOptions() { options().present(gtk_get_current_event_time()); }
-void Form1::hideOptions() { options().hide(); }
-bool Form1::Check9() const { return options_ && options_->Check9.get_active(); }
-int Form1::sizeSlider() const { return options_ ? options_->Slider2[6].value() : 0; }
-int Form1::sizeSliderMin() const { return options_ ? options_->Slider2[6].min() : 0; }
-int Form1::sizeSliderMax() const { return options_ ? options_->Slider2[6].max() : 0; }
-void Form1::setSizeSlider(int twips) { options().Slider2[6].setValue(twips); }
+bool Form1::optionsVisible() const {
+    return options_ && options_->get_visible();
+}
+void Form1::showOptions() {
+    options().present(gtk_get_current_event_time());
+}
+void Form1::hideOptions() {
+    options().hide();
+}
+bool Form1::Check9() const {
+    return options_ && options_->Check9.get_active();
+}
+int Form1::sizeSlider() const {
+    return options_ ? options_->Slider2[6].value() : 0;
+}
+int Form1::sizeSliderMin() const {
+    return options_ ? options_->Slider2[6].min() : 0;
+}
+int Form1::sizeSliderMax() const {
+    return options_ ? options_->Slider2[6].max() : 0;
+}
+void Form1::setSizeSlider(int twips) {
+    options().Slider2[6].setValue(twips);
+}
 
 void Form1::writeScaleDouble(bool doubleSize) {
     writeini("Position", "ScaleDouble", doubleSize ? "1" : "0", settingsFile());
 }
 
-bool Form1::sendMediaKey(MediaKey key) { return ::sorvane::sendMediaKey(key); }
+bool Form1::sendMediaKey(MediaKey key) {
+    return ::sorvane::sendMediaKey(key);
+}
 
 void Form1::setCursorPos(int x, int y) {
     GdkDisplay* display = gdk_display_get_default();
@@ -458,7 +486,9 @@ void Form1::setCursorPos(int x, int y) {
     }
 }
 
-float Form1::screenWidthTwips() const { return static_cast<float>(screenWidthPixels()) * tppx_; }
+float Form1::screenWidthTwips() const {
+    return static_cast<float>(screenWidthPixels()) * tppx_;
+}
 
 int Form1::GetTaskBarSize() {
     const int bottomStrip = screenHeightPixels() - workAreaBottomPixels();
@@ -533,8 +563,8 @@ bool Form1::on_configure_event(GdkEventConfigure* event) {
         r.left = static_cast<float>(seen.x) * tppx_;
         r.top = static_cast<float>(seen.y) * tppy_;
     }
-    const bool resized = seen.width != pixels(bounds_.width, tppx_) ||
-                         seen.height != pixels(bounds_.height, tppy_);
+    const bool resized =
+        seen.width != pixels(bounds_.width, tppx_) || seen.height != pixels(bounds_.height, tppy_);
     if (resized) {
         r.width = static_cast<float>(seen.width) * tppx_;
         r.height = static_cast<float>(seen.height) * tppy_;

@@ -2,6 +2,7 @@
 
 #include "audio/metering_host.h"
 #include "audio/metering_loop.h"
+#include "host/input_shape.h"
 #include "host/pointer_handler.h"
 #include "host/pointer_host.h"
 #include "host/volume_mirror.h"
@@ -25,10 +26,7 @@ class clsIAudioMeterInformation;
 // The meter window: start-up, page-loaded handling and shutdown, and the window geometry the
 // rest of the program works on. Geometry is held in twips, as the window code computes it;
 // pixels appear only where GTK is called.
-class Form1 : public Gtk::Window,
-              public MeterWindow,
-              public MeteringHost,
-              public PointerHost {
+class Form1 : public Gtk::Window, public MeterWindow, public MeteringHost, public PointerHost {
 public:
     explicit Form1(std::filesystem::path programFolder);
     ~Form1() override;
@@ -45,6 +43,7 @@ public:
     WindowTimer Timer3;
     WindowTimer Timer4;
     // Keeps the pointer passing through the see-through parts as the picture changes.
+    ViewInputShape inputShape_;
     WindowTimer inputShapeTimer_;
     VolumeMirror volumeMirror;
 
