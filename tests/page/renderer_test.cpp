@@ -454,6 +454,88 @@ TEST_F(RendererTest, FaceGlowAndFlashFollowTheLevelAndItsLag) {
     EXPECT_EQ(pixel("FPSCanvas2", 300, 50), kRightFace);
 }
 
+// The face is copied over the last frame, from a pre-scaled copy once its size holds; that may
+// not change a pixel, glow included, against drawing the images straight onto a cleared
+// canvas. Noise with every alpha shows any rounding difference.
+TEST_F(RendererTest, FaceAndGlowPaintWhatDrawingTheImagesDirectlyPaints) {
+    run("const noise = document.createElement('canvas'); noise.width = 400; noise.height = 200;"
+        " const n = noise.getContext('2d'); const d = n.createImageData(400, 200);"
+        " let seed = 7; for (let i = 0; i < d.data.length; i++) {"
+        " seed = (seed * 1103515245 + 12345) % 2147483648; d.data[i] = seed >> 23; }"
+        " n.putImageData(d, 0, 0); window.noiseImage = new Image();"
+        " noiseImage.src = noise.toDataURL();");
+    ASSERT_TRUE(spinUntil([this] { return eval("noiseImage.complete") == "true"; }));
+    run("imgGauge = imgGaugeHit = imgGaugeRight = imgGaugeHitRight = noiseImage;");
+    show({"showguage"});
+    newGauges(0.35);
+    for (const double grow : {0.0, 1.5, 3.0}) {
+        for (const double glow : {0.0, 0.37, 0.5, 1.0}) {
+            std::ostringstream script;
+            script << "const m = fpsMeter, W = m.width, H = m.height, g = " << grow
+                   << "; m.anileft = g; for (let i = 0; i < 3; i++) m.drawFace(" << glow
+                   << ", 1); const r = document.createElement('canvas');"
+                      " r.width = m.canvas.width; r.height = m.canvas.height;"
+                      " const c = r.getContext('2d'); c.imageSmoothingEnabled = false;"
+                      " c.fillStyle = '#123456'; c.fillRect(0, 0, r.width, r.height);"
+                      " c.clearRect(0, 0, r.width, r.height);"
+                      " c.drawImage(noiseImage, -g, -g, W + 2 * g, H + g);"
+                      " if ("
+                   << glow
+                   << " > 0) { c.globalAlpha = " << glow
+                   << "; c.drawImage(noiseImage, -g, -g, W + 2 * g, H + g); }"
+                      " const a = m.context.getImageData(0, 0, r.width, r.height).data,"
+                      " b = c.getImageData(0, 0, r.width, r.height).data;"
+                      " let worst = 0; for (let i = 0; i < a.length; i += 4) {"
+                      " for (let k = 0; k < 4; k++) {"
+                      " const pa = k < 3 ? a[i + k] * a[i + 3] / 255 : a[i + 3],"
+                      " pb = k < 3 ? b[i + k] * b[i + 3] / 255 : b[i + 3];"
+                      " worst = Math.max(worst, Math.abs(pa - pb)); } }"
+                      " return Math.round(worst);";
+            EXPECT_EQ(eval("(() => { " + script.str() + " })()"), "0")
+                << "grow " << grow << ", glow " << glow;
+        }
+    }
+}
+
+// Only the part of the wave's trace that can reach the canvas is stroked; the picture and the
+// trace's state for the next frame are those of stroking every point.
+TEST_F(RendererTest, TheWaveStrokesOnlyWhatReachesTheCanvasWithTheSamePixels) {
+    show({"showpeakwave"});
+    page().setValue("peakwavecolor", "255, 255, 255");
+    newGauges(0.35, 100);
+    for (const int widthPx : {1, 3, 20}) {
+        page().setValue("peakwavewidth", std::to_string(widthPx));
+        std::ostringstream script;
+        script << "const result = []; [fpsMeter, fpsMeter2].forEach(m => {"
+                  " const W = m.width, H = m.height, c = m.context, isRight = m.fpsMeterisRight;"
+                  " const history = []; for (let i = 0; i < 300; i++)"
+                  " history.push((i * 37) % Math.floor(H));"
+                  " m.peakhistory = history.slice(); m.lastlinex = 5;"
+                  " c.clearRect(0, 0, W, H); m.drawWave(40, 100);"
+                  " const fast = c.getImageData(0, 0, m.canvas.width, m.canvas.height).data;"
+                  " const state = m.lastlinex + '/' + m.peakhistory.length;"
+                  " m.peakhistory = history.slice(); m.lastlinex = 5; c.clearRect(0, 0, W, H);"
+                  " const y = Math.max(0, H - 0.4 * H); m.peakhistory.push(y);"
+                  " c.lineWidth = "
+               << widthPx
+               << " * vuscale; c.beginPath();"
+                  " c.moveTo(isRight ? m.lastlinex : W - m.lastlinex, y);"
+                  " const last = m.peakhistory.length - 1, spacing = 50 * vuscale + 1;"
+                  " for (let i = last; i >= 1; i--) { if (i !== last) m.lastlinex += spacing;"
+                  " c.lineTo(isRight ? m.lastlinex : W - m.lastlinex, m.peakhistory[i]);"
+                  " if (i > W) m.peakhistory.shift(); }"
+                  " c.strokeStyle = m.waveStyle(gaugeColor('peakwavecolor'), 0.5 + 40 / 300);"
+                  " c.stroke();"
+                  " const full = c.getImageData(0, 0, m.canvas.width, m.canvas.height).data;"
+                  " let differing = 0; for (let i = 0; i < full.length; i++)"
+                  " if (full[i] !== fast[i]) differing++;"
+                  " result.push(differing + ' ' + (state === m.lastlinex + '/' +"
+                  " m.peakhistory.length)); }); return result.join();";
+        EXPECT_EQ(eval("(() => { " + script.str() + " })()"), "0 true,0 true")
+            << "width " << widthPx;
+    }
+}
+
 TEST_F(RendererTest, CenterFillFollowsTheSmoothedValueWhileTheBarJumpsToTheTarget) {
     show({"showbarsinner", "showbarsfill"});
     page().setValue("showbarsfillcolor", "0, 0,255");
