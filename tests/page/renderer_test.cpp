@@ -454,10 +454,10 @@ TEST_F(RendererTest, FaceGlowAndFlashFollowTheLevelAndItsLag) {
     EXPECT_EQ(pixel("FPSCanvas2", 300, 50), kRightFace);
 }
 
-// The face is copied over the last frame, from a pre-scaled copy once its size holds; that may
-// not change a pixel, glow included, against drawing the images straight onto a cleared
-// canvas. Noise with every alpha shows any rounding difference.
-TEST_F(RendererTest, FaceAndGlowPaintWhatDrawingTheImagesDirectlyPaints) {
+// The face comes from a pre-scaled copy once its size holds; that may not change a pixel, glow
+// included, against drawing the images straight onto a cleared canvas. Noise with every alpha
+// shows any rounding difference.
+TEST_F(RendererTest, ThePreScaledFacePaintsWhatDrawingTheImagesDirectlyPaints) {
     run("const noise = document.createElement('canvas'); noise.width = 400; noise.height = 200;"
         " const n = noise.getContext('2d'); const d = n.createImageData(400, 200);"
         " let seed = 7; for (let i = 0; i < d.data.length; i++) {"
@@ -472,8 +472,9 @@ TEST_F(RendererTest, FaceAndGlowPaintWhatDrawingTheImagesDirectlyPaints) {
         for (const double glow : {0.0, 0.37, 0.5, 1.0}) {
             std::ostringstream script;
             script << "const m = fpsMeter, W = m.width, H = m.height, g = " << grow
-                   << "; m.anileft = g; for (let i = 0; i < 3; i++) m.drawFace(" << glow
-                   << ", 1); const r = document.createElement('canvas');"
+                   << "; m.anileft = g; for (let i = 0; i < 3; i++) {"
+                      " m.context.clearRect(0, 0, W, H); m.drawFace("
+                   << glow << ", 1); } const r = document.createElement('canvas');"
                       " r.width = m.canvas.width; r.height = m.canvas.height;"
                       " const c = r.getContext('2d'); c.imageSmoothingEnabled = false;"
                       " c.fillStyle = '#123456'; c.fillRect(0, 0, r.width, r.height);"
