@@ -38,4 +38,12 @@ float clsIAudioMeterInformation::GetChannelPeak(int channel) {
     return channel == count ? 0.0f : monitor_->read(channel);
 }
 
+bool clsIAudioMeterInformation::wakeOnSound(std::function<void()> wake) {
+    if (!monitor_) {
+        return false;
+    }
+    monitor_->wakeOnSound(std::move(wake));
+    return true;
+}
+
 } // namespace sorvane

@@ -34,6 +34,8 @@ public:
     // Unbound, every channel reads 0.
     float GetChannelPeak(int channel) override;
 
+    bool wakeOnSound(std::function<void()> wake) override;
+
 private:
     std::unique_ptr<PulsePeakMonitor> monitor_;
 };

@@ -26,6 +26,11 @@ public:
     // Runs one turn of the main loop without blocking (g_main_context_iteration with
     // may_block false), so the page draws and its timers run before the next tick.
     virtual void processPendingEvents() = 0;
+
+    // Stops the ticks until resumeTicks(); the loop rests so while the sound is silent and
+    // nothing else needs it.
+    virtual void pauseTicks() = 0;
+    virtual void resumeTicks() = 0;
 };
 
 } // namespace sorvane

@@ -39,6 +39,10 @@ std::string_view trimmed(std::string_view text) {
 
 MeteringLoop::MeteringLoop(PageAccess& page, MeteringHost& host) : page_(page), host_(host) {}
 
+MeteringLoop::~MeteringLoop() {
+    *alive_ = false;
+}
+
 void MeteringLoop::tick() {
     if (host_.isMinimized()) {
         // Only the burn-in guard still needs the level; pokes, cycle and silence counting
@@ -65,6 +69,25 @@ void MeteringLoop::tick() {
     meterChannel(left_, left, "VU");
     meterChannel(right_, right, "VU2");
     host_.processPendingEvents();
+    restIfSilent();
+}
+
+void MeteringLoop::restIfSilent() {
+    const auto handedOver = [](const ChannelSilence& silence) {
+        return silence.counter > kSilencePokes;
+    };
+    if (!handedOver(left_) || !handedOver(right_) || host_.cycleChecked() || meter_ == nullptr) {
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    if (meter_->wakeOnSound([this, alive] {
+            const auto token = alive.lock();
+            if (token && *token) {
+                host_.resumeTicks();
+            }
+        })) {
+        host_.pauseTicks();
+    }
 }
 
 float MeteringLoop::peak(int channel) {

@@ -5,6 +5,7 @@
 #include "page/page_access.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace sorvane {
@@ -13,9 +14,15 @@ namespace sorvane {
 // into the page inputs VU and VU2, keeps the current level and drives the opacity cycle.
 // A channel that has read exactly zero 101 times in a row is no longer poked, so the
 // page's own idle animation can take over, until it reads something again.
+//
+// Once neither channel is poked any more and the opacity cycle is off, a tick would only read
+// zeros: the loop pauses the ticks and has the meter wake it when sound comes back.
 class MeteringLoop {
 public:
     MeteringLoop(PageAccess& page, MeteringHost& host);
+    ~MeteringLoop();
+    MeteringLoop(const MeteringLoop&) = delete;
+    MeteringLoop& operator=(const MeteringLoop&) = delete;
 
     // The meter to read; none (nullptr) reads 0 on both channels.
     void setMeter(ChannelPeakSource* meter) { meter_ = meter; }
@@ -32,6 +39,7 @@ private:
     double gainFactor() const;
     void cycleOpacity(double gain, float leftPeak);
     void meterChannel(ChannelSilence& silence, float peak, std::string_view input);
+    void restIfSilent();
 
     PageAccess& page_;
     MeteringHost& host_;
@@ -40,6 +48,8 @@ private:
     ChannelSilence right_;
     std::int16_t opacity_ = 0;
     bool falling_ = false;
+    // A wake that arrives after the loop is gone does nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Redraws both gauges with the values they hold: clicks VU, then VU2, without writing a

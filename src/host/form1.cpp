@@ -155,6 +155,8 @@ Form2& Form1::options() {
         // Stored before its load runs: that load applies the saved skin, which comes back
         // here through the resize handling.
         options_ = std::make_unique<Form2>(*this);
+        // The opacity cycle needs the ticks that silence lets rest.
+        options_->Check11.signal_toggled().connect([this] { resumeTicks(); });
         options_->load();
     }
     return *options_;
@@ -259,7 +261,10 @@ void Form1::pageComplete() {
     runStep("options dialog", [this] { options(); });
     runStep("stored options", [this] { options().applyStartupOptions(); });
     runStep("volume", [this] { volumeMirror.pageLoaded(); });
-    runStep("metering", [this] { Timer1.setEnabled(true); });
+    runStep("metering", [this] {
+        metering_ = true;
+        Timer1.setEnabled(true);
+    });
     runStep("resize", [this] { resizeHandling(); });
     runStep("on top", [this] { ontopchange(); });
 }
@@ -589,6 +594,7 @@ bool Form1::on_delete_event(GdkEventAny*) {
 void Form1::closeRequest() {
     runStep("focus out", [this] { focusOutHandling(); });
     runStep("position", [this] { writePosition(); });
+    metering_ = false;
     Timer1.setEnabled(false);
     processPendingMessages();
     meteringLoop.setMeter(nullptr);

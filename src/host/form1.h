@@ -86,6 +86,8 @@ public:
     int Slider2(int index) const override;
     void setSlider1(int value) override;
     void processPendingEvents() override;
+    void pauseTicks() override { Timer1.setEnabled(false); }
+    void resumeTicks() override { Timer1.setEnabled(metering_); }
 
     // What the pointer handling uses.
     void setLeft(float twips) override;
@@ -155,6 +157,8 @@ private:
     int taskBarAllowance_ = 0;
     std::unique_ptr<Form2> options_;
     bool clickThrough_ = false;
+    // Metering runs from the page's load to the close request; Timer1 may rest in between.
+    bool metering_ = false;
     PointerHandler pointer_{*this};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
 };

@@ -1,5 +1,6 @@
 #include "platform/pulse_peak_monitor.h"
 
+#include <glib.h>
 #include <pulse/pulseaudio.h>
 
 #include <span>
@@ -202,6 +203,7 @@ void PulsePeakMonitor::onStreamState() {
 void PulsePeakMonitor::onReadable() {
     const auto now = SoundPeakTracker::Clock::now();
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(streamChannels_);
+    bool sound = false;
     while (stream_ != nullptr && pa_stream_readable_size(stream_) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
@@ -212,6 +214,9 @@ void PulsePeakMonitor::onReadable() {
         if (data != nullptr) {
             const auto* samples = static_cast<const float*>(data);
             const std::size_t frames = bytes / frameBytes;
+            for (std::size_t i = 0; i < frames * static_cast<std::size_t>(streamChannels_); ++i) {
+                sound = sound || samples[i] > 0.0f;
+            }
             for (std::size_t f = 0; f < frames; ++f) {
                 tracker_.addFrame(std::span(samples + f * static_cast<std::size_t>(streamChannels_),
                                             static_cast<std::size_t>(streamChannels_)),
@@ -220,10 +225,44 @@ void PulsePeakMonitor::onReadable() {
         }
         pa_stream_drop(stream_);
     }
+    if (sound) {
+        fireWake();
+    }
 }
 
 void PulsePeakMonitor::onSuspended() {
     tracker_.setSuspended(pa_stream_is_suspended(stream_) == 1, SoundPeakTracker::Clock::now());
+}
+
+void PulsePeakMonitor::wakeOnSound(std::function<void()> wake) {
+    {
+        std::lock_guard lock(wakeMutex_);
+        wake_ = std::move(wake);
+    }
+    if (tracker_.soundPending()) {
+        fireWake();
+    }
+}
+
+void PulsePeakMonitor::fireWake() {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(wakeMutex_);
+        wake.swap(wake_);
+    }
+    if (!wake) {
+        return;
+    }
+    // Always through the main loop, never inside the caller: the caller arms the wake and
+    // only then stops looking.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(wake)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 } // namespace sorvane

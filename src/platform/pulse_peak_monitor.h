@@ -4,6 +4,7 @@
 #include "platform/sound_peak_tracker.h"
 #include "platform/sound_sink_state.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,9 @@ public:
     float read(int speakerChannel);
     // Highest peak over all channels since the previous call.
     float readAll();
+    // Calls wake once on the main loop when a frame with a peak above zero next arrives, or
+    // soon if such a peak is waiting to be read; replaces a wake not yet made.
+    void wakeOnSound(std::function<void()> wake);
 
 private:
     friend class PulseConnection;
@@ -44,6 +48,8 @@ private:
     void onStreamState();
     void onReadable();
     void onSuspended();
+    // Any thread.
+    void fireWake();
 
     const std::shared_ptr<PulseConnection> connection_;
     const std::string sinkName_;
@@ -51,6 +57,9 @@ private:
     pa_stream* stream_ = nullptr;
     int streamChannels_ = 0;
     bool goneWarned_ = false;
+
+    std::mutex wakeMutex_;
+    std::function<void()> wake_;
 
     mutable std::mutex layoutMutex_;
     std::vector<int> speakerToServer_;

@@ -106,6 +106,16 @@ bool SoundPeakTracker::trustworthy(Clock::time_point now) const {
     return running_ && haveData_ && !suspended_ && !catchingUp_ && now - lastArrival_ <= watchdog_;
 }
 
+bool SoundPeakTracker::soundPending() const {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i + 1 < slots_.size(); ++i) {
+        if (slots_[i].hasPending && slots_[i].pending > 0.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
 float SoundPeakTracker::take(Slot& slot, Clock::time_point now) {
     if (!trustworthy(now)) {
         slot.hasPending = false;

@@ -37,6 +37,9 @@ public:
     // Reading of the highest peak over all channels, kept apart from the per-channel ones.
     float readAll(Clock::time_point now);
 
+    // Some channel holds a peak above zero that has not been read yet.
+    bool soundPending() const;
+
     // True once when a stall has begun: frames stopped arriving for longer than the watchdog.
     bool stallBegan(Clock::time_point now);
 

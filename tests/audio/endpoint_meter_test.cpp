@@ -2,6 +2,7 @@
 #include "audio/audio_meter_information.h"
 #include "sound_test_support.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +17,6 @@ using namespace soundtest;
 
 class EndpointMeterTest : public SharedServerTest {
 protected:
-
     // Waits until the connection has seen the new default, told by its channel count.
     static bool defaultHasChannels(int channels) {
         return waitUntil([&] { return CAudioEndpointVolume().GetChannelCount() == channels; }, 10s);
@@ -49,6 +49,47 @@ TEST_F(EndpointMeterTest, StereoToneReadsEachChannelsPeakThenExactSilence) {
         EXPECT_EQ(meter.GetChannelPeak(0), 0.0f) << "reading " << i;
         EXPECT_EQ(meter.GetChannelPeak(1), 0.0f) << "reading " << i;
     }
+}
+
+// A meter at rest is woken on the main loop by the first sound, once, and not by silence.
+TEST_F(EndpointMeterTest, WakeComesOnTheMainLoopWithTheFirstSound) {
+    clsIAudioMeterInformation meter;
+    ASSERT_TRUE(meter.bound());
+    int wakes = 0;
+    const auto mainThread = std::this_thread::get_id();
+    bool onMainThread = false;
+    const auto turn = [] { g_main_context_iteration(nullptr, FALSE); };
+    ASSERT_TRUE(meter.wakeOnSound([&] {
+        ++wakes;
+        onMainThread = std::this_thread::get_id() == mainThread;
+    }));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            turn();
+            return wakes > 0;
+        },
+        500ms))
+        << "woken by silence";
+
+    const auto tone = makeTone("wake", {0.3, 0.3}, 2);
+    ASSERT_FALSE(tone.empty());
+    auto player = play(tone, {"--device=vu_test"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            turn();
+            return wakes > 0;
+        },
+        10s));
+    EXPECT_TRUE(onMainThread);
+    EXPECT_GT(meter.GetChannelPeak(0), 0.0f);
+    player->waitForExit();
+    waitUntil(
+        [&] {
+            turn();
+            return false;
+        },
+        300ms);
+    EXPECT_EQ(wakes, 1);
 }
 
 TEST_F(EndpointMeterTest, MonoDeviceReadsZeroOnChannelOneAndHasNoChannelTwo) {

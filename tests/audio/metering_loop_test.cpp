@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <locale>
 #include <optional>
 #include <set>
@@ -26,11 +27,17 @@ public:
         }
         throw std::out_of_range("no such channel");
     }
+    bool wakeOnSound(std::function<void()> callback) override {
+        wake = std::move(callback);
+        return canWake;
+    }
 
     float left = 0.0f;
     float right = 0.0f;
     bool rightFails = false;
     int reads = 0;
+    bool canWake = true;
+    std::function<void()> wake;
 };
 
 class FakePage : public PageAccess {
@@ -84,6 +91,8 @@ public:
     int Slider2(int index) const override { return index == 1 ? lower : index == 2 ? upper : 0; }
     void setSlider1(int value) override { slider1.push_back(value); }
     void processPendingEvents() override { ++turns; }
+    void pauseTicks() override { ticking = false; }
+    void resumeTicks() override { ticking = true; }
 
     bool minimized = false;
     bool cycle = false;
@@ -93,6 +102,7 @@ public:
     int upper = 255;
     std::vector<int> slider1;
     int turns = 0;
+    bool ticking = true;
 };
 
 class MeteringLoopTest : public ::testing::Test {
@@ -297,6 +307,38 @@ struct LevelCase {
     double level;
     int opacity;
 };
+
+// The ticks pause once both channels are handed over to the page, and only then; the meter's
+// wake brings them back, and the next tick pokes the sound.
+TEST_F(MeteringLoopTest, TicksRestWhileSilentUntilTheMeterWakesThem) {
+    ticks(101);
+    EXPECT_TRUE(host.ticking) << "the 101st zero is still poked";
+    meter.right = 0.5f;
+    ticks(1);
+    meter.right = 0.0f;
+    ticks(101);
+    EXPECT_TRUE(host.ticking) << "the right channel was poked again";
+    ticks(1);
+    EXPECT_FALSE(host.ticking);
+    ASSERT_TRUE(meter.wake);
+
+    meter.left = 0.25f;
+    meter.wake();
+    EXPECT_TRUE(host.ticking);
+    ticks(1);
+    EXPECT_EQ(page.pokes("VU").back(), "25");
+    EXPECT_TRUE(host.ticking);
+}
+
+TEST_F(MeteringLoopTest, TicksGoOnWhenTheCycleRunsOrTheMeterCannotWake) {
+    host.cycle = true;
+    ticks(300);
+    EXPECT_TRUE(host.ticking);
+    host.cycle = false;
+    meter.canWake = false;
+    ticks(300);
+    EXPECT_TRUE(host.ticking);
+}
 
 TEST(MeteringLoopLevelTest, LevelIsGainTimesLeftPeakAndOpacityFollowsIt) {
     const std::vector<LevelCase> cases{
