@@ -429,6 +429,15 @@ void Form1::processPendingEvents() {
     g_main_context_iteration(nullptr, FALSE);
 }
 
+void Form1::resumeTicks() {
+    if (!metering_ || Timer1.enabled()) {
+        return;
+    }
+    Timer1.setEnabled(true);
+    // Woken by the sound itself: waiting for the next tick would only add to the lag.
+    meteringLoop.tick();
+}
+
 void Form1::setLeft(float twips) {
     TwipRect r = bounds_;
     r.left = twips;

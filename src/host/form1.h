@@ -87,7 +87,7 @@ public:
     void setSlider1(int value) override;
     void processPendingEvents() override;
     void pauseTicks() override { Timer1.setEnabled(false); }
-    void resumeTicks() override { Timer1.setEnabled(metering_); }
+    void resumeTicks() override;
 
     // What the pointer handling uses.
     void setLeft(float twips) override;

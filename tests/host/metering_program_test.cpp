@@ -1,0 +1,76 @@
+// The running meter and the sound: after a long silence (when the meter no longer reads the
+// sound tick by tick) a tone still moves the gauges at once.
+
+#include "program_fixture.h"
+
+#include "platform/ini_file.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace sorvane::testing {
+namespace {
+
+class MeteringProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        writeini("Position", "Left", "300", folder_ / "vu.ini");
+        writeini("Position", "Top", "300", folder_ / "vu.ini");
+        // Without the idle animation the gauges stand still in silence.
+        writeini("Startup", "AnimateSilence", "0", folder_ / "vu.ini");
+        run("xdotool mousemove 5 5");
+        tone_ = root_ / "tone.wav";
+        run("sox -n -r 48000 -c 2 -b 16 '" + tone_.string() + "' synth 4 sine 440 gain -3");
+    }
+
+    void TearDown() override {
+        run("pkill -f '" + tone_.string() + "'");
+        ProgramTest::TearDown();
+    }
+
+    // The upper part of the left gauge, where the needle swings and the face lights up; the
+    // clock's text lies below it.
+    static std::vector<unsigned char> gaugeTop(int x, int y) {
+        const std::string bytes = run("import -window root -crop 200x60+" + std::to_string(x + 70) +
+                                      "+" + std::to_string(y + 20) + " -depth 8 rgb:-");
+        return {bytes.begin(), bytes.end()};
+    }
+
+    static int differingPixels(const std::vector<unsigned char>& a,
+                               const std::vector<unsigned char>& b) {
+        int count = 0;
+        for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+            int distance = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                distance += std::abs(int(a[i + k]) - int(b[i + k]));
+            }
+            count += distance > 60 ? 1 : 0;
+        }
+        return count;
+    }
+
+    fs::path tone_;
+};
+
+TEST_F(MeteringProgramTest, ASoundAfterALongSilenceMovesTheGaugesAtOnce) {
+    start();
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    // Well past the 101 silent readings after which the page is left to itself.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto silent = gaugeTop(300, 300);
+    ASSERT_EQ(silent.size(), 200u * 60u * 3u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(differingPixels(silent, gaugeTop(300, 300)), 100) << "the silent gauge moved";
+
+    run("paplay --device=vu_test '" + tone_.string() + "' >/dev/null 2>&1 &");
+    // The null sink may take a moment to take a new stream; then the needle and the glow
+    // follow within a few frames.
+    EXPECT_TRUE(waitFor([&] { return differingPixels(silent, gaugeTop(300, 300)) > 1000; }, 10))
+        << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+} // namespace
+} // namespace sorvane::testing
