@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint32_t kPeaksPerSecond = 100;
 constexpr auto kFramePeriod = std::chrono::microseconds(1000000 / kPeaksPerSecond);
+constexpr std::size_t kFramesPerFragment = 2;
 // Far longer than the gap between two frames, even on a busy machine; short enough that a
 // stalled server shows as silence within a blink.
 constexpr auto kWatchdog = std::chrono::milliseconds(500);
@@ -110,13 +111,16 @@ void PulsePeakMonitor::sinkAvailable(const SoundSinkState& sink) {
         },
         this);
 
-    // One frame per fragment: each peak leaves the server as soon as it is measured.
+    // Two frames per fragment: peaks leave the server within 20 ms of being measured, and
+    // the server is not kept waking at the pace of single frames (with one frame per
+    // fragment a silent null sink cost the server ten times the processor time). A reading
+    // between two fragments shows the newest peak still standing.
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(-1);
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(pa_frame_size(&spec));
+    attributes.fragsize = static_cast<std::uint32_t>(kFramesPerFragment * pa_frame_size(&spec));
     // The meter watches one device for good (never moved to another) and does not keep a
     // device awake that would otherwise sleep: a sleeping device is silent anyway.
     const auto flags =
