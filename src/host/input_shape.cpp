@@ -8,7 +8,7 @@ namespace sorvane {
 
 ViewInputShape::ViewInputShape(Gtk::Window& window, Gtk::Widget& view)
     : window_(window), view_(view) {
-    view_.signal_draw().connect(
+    painted_ = view_.signal_draw().connect(
         [this](const Cairo::RefPtr<Cairo::Context>&) {
             if (!rendering_) {
                 viewPainted_ = true;
@@ -19,6 +19,7 @@ ViewInputShape::ViewInputShape(Gtk::Window& window, Gtk::Widget& view)
 }
 
 ViewInputShape::~ViewInputShape() {
+    painted_.disconnect();
     forget();
 }
 

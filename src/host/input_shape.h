@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <sigc++/connection.h>
 
 namespace Gtk {
 class Widget;
@@ -38,6 +39,7 @@ private:
 
     Gtk::Window& window_;
     Gtk::Widget& view_;
+    sigc::connection painted_;
     enum class Fixed { None, PassAll, TakeAll };
     Fixed fixed_ = Fixed::None;
     bool viewPainted_ = true;
