@@ -15,8 +15,7 @@ class MeteringProgramTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        writeini("Position", "Left", "300", folder_ / "vu.ini");
-        writeini("Position", "Top", "300", folder_ / "vu.ini");
+        placeMeter(300, 300);
         // Without the idle animation the gauges stand still in silence.
         writeini("Startup", "AnimateSilence", "0", folder_ / "vu.ini");
         run("xdotool mousemove 5 5");

@@ -3,8 +3,6 @@
 
 #include "program_fixture.h"
 
-#include "platform/ini_file.h"
-
 #include <cstdlib>
 
 namespace sorvane::testing {
@@ -35,8 +33,7 @@ class PointerProgramTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        writeini("Position", "Left", "400", folder_ / "vu.ini");
-        writeini("Position", "Top", "300", folder_ / "vu.ini");
+        placeMeter(400, 300);
         start();
         ASSERT_TRUE(waitForMeter()) << log();
         ASSERT_TRUE(waitForPageLoaded()) << log();

@@ -4,6 +4,8 @@
 // a copy of the executable, start, window look-ups with xdotool, close through the window
 // manager.
 
+#include "platform/ini_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -103,7 +105,8 @@ protected:
 
     // The X window id of a top-level window with exactly this title, or "".
     static std::string window(const std::string& title) {
-        const std::string ids = run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+        const std::string ids =
+            run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
         return ids.substr(0, ids.find('\n'));
     }
 
@@ -144,6 +147,13 @@ protected:
 
     std::string log() const { return readFile(root_ / "program.log"); }
     std::string opened() const { return readFile(root_ / "opened"); }
+
+    // Where the next start puts the meter, as a saved position; a saved position also means
+    // no first-start tip.
+    void placeMeter(int left, int top) {
+        writeini("Position", "Left", std::to_string(left), folder_ / "vu.ini");
+        writeini("Position", "Top", std::to_string(top), folder_ / "vu.ini");
+    }
 
     fs::path root_;
     fs::path folder_;

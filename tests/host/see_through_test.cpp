@@ -45,8 +45,7 @@ protected:
         if (compositor_ != nullptr && std::fgets(pid, sizeof pid, compositor_) != nullptr) {
             compositorPid_ = std::atoi(pid);
         }
-        writeini("Position", "Left", "300", folder_ / "vu.ini");
-        writeini("Position", "Top", "300", folder_ / "vu.ini");
+        placeMeter(300, 300);
         run("xdotool mousemove 5 5");
     }
 
