@@ -460,8 +460,8 @@ TEST_F(RendererTest, FaceGlowAndFlashFollowTheLevelAndItsLag) {
 TEST_F(RendererTest, ThePreScaledFacePaintsWhatDrawingTheImagesDirectlyPaints) {
     run("const noise = document.createElement('canvas'); noise.width = 400; noise.height = 200;"
         " const n = noise.getContext('2d'); const d = n.createImageData(400, 200);"
-        " let seed = 7; for (let i = 0; i < d.data.length; i++) {"
-        " seed = (seed * 1103515245 + 12345) % 2147483648; d.data[i] = seed >> 23; }"
+        " let state = 7; for (let i = 0; i < d.data.length; i++) {"
+        " state = (state * 1103515245 + 12345) % 2147483648; d.data[i] = state >> 23; }"
         " n.putImageData(d, 0, 0); window.noiseImage = new Image();"
         " noiseImage.src = noise.toDataURL();");
     ASSERT_TRUE(spinUntil([this] { return eval("noiseImage.complete") == "true"; }));
