@@ -24,6 +24,9 @@ std::filesystem::path programFolder(const char* argv0) {
 int main(int argc, char** argv) {
     // Wayland gives clients no global position and no keep-above; XWayland does.
     setenv("GDK_BACKEND", "x11", 1);
+    // Nothing here draws with OpenGL; without this the toolkit loads a GL driver just to pick
+    // visuals, which costs the meter more memory than everything else it keeps.
+    setenv("GDK_GL", "disable", 0);
     Gtk::Main kit(argc, argv);
     sorvane::Form1 form(programFolder(argv[0]));
     form.load();

@@ -53,12 +53,6 @@ void MeteringLoop::tick() {
         }
         return;
     }
-    // Pokes queued behind a send that has not finished would leave the page ever further
-    // behind the sound; skipping the turn lets the meter's peaks keep accumulating instead.
-    if (page_.busy()) {
-        return;
-    }
-
     const float left = peak(0);
     const float right = peak(1);
     const double gain = gainFactor();

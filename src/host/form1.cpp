@@ -2,11 +2,12 @@
 
 #include "audio/audio_meter_information.h"
 #include "host/input_shape.h"
-#include "host/resource_writer.h"
+#include "platform/resource_writer.h"
 #include "host/settings_store.h"
 #include "platform/font_registration.h"
 #include "platform/ini_file.h"
 #include "platform/message_pump.h"
+#include "platform/resource_writer.h"
 #include "platform/screen_metrics.h"
 #include "platform/uri_opener.h"
 #include "skins/skin_installer.h"
@@ -57,12 +58,12 @@ int pixels(float twips, float twipsPerPixel) {
 } // namespace
 
 Form1::Form1(fs::path programFolder)
-    : meteringLoop(WebBrowser1.document(), *this),
-      Timer1(1, false, [this] { meteringLoop.tick(); }),
+    : pageClockDriver(pageClock), meterPage(programFolder, pageClock), WebBrowser1(meterPage),
+      meteringLoop(meterPage, *this), Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
-      Timer4(1000, true, [this] { volumeMirror.sync(); }), inputShape_(*this, WebBrowser1.widget()),
+      Timer4(1000, true, [this] { volumeMirror.sync(); }), inputShape_(*this),
       inputShapeTimer_(250, true, [this] { updateInputShape(); }),
-      volumeMirror(WebBrowser1.document(), [this](bool enabled) { Timer4.setEnabled(enabled); }),
+      volumeMirror(meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); }),
       programFolder_(std::move(programFolder)) {
     set_title(kCaption);
     set_icon_name("audio-volume-high");
@@ -91,13 +92,16 @@ Form1::Form1(fs::path programFolder)
     add(layout_);
     // The view sits one pixel left of and two above the client area (at 96 dpi) and is made
     // larger than the window, so its border and scroll-bar area stay out of sight.
-    layout_.put(WebBrowser1.widget(), pixels(-15, tppx_), pixels(-30, tppy_));
+    layout_.put(WebBrowser1, pixels(-15, tppx_), pixels(-30, tppy_));
     layout_.show_all();
 
-    WebBrowser1.onDocumentComplete = [this] { pageComplete(); };
-    WebBrowser1.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
-    WebBrowser1.onLaterNavigation = [](const std::string&) {
-        // Skin downloads plug in here; the navigation itself is already cancelled.
+    meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
+    meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
+    // The view's own repaint follows every frame; the input shape follows at its own pace.
+    const auto viewFrame = meterPage.onFrame;
+    meterPage.onFrame = [this, viewFrame](int gauge) {
+        pageDrawn_ = true;
+        viewFrame(gauge);
     };
 
     // Created with a caption and sizing border, as the load expects.
@@ -106,10 +110,13 @@ Form1::Form1(fs::path programFolder)
     applyBoundsToWindow();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    if (documentCompleteSource_ != 0) {
+        g_source_remove(documentCompleteSource_);
+    }
+}
 
 void Form1::load() {
-    runStep("silent view", [this] { WebBrowser1.setSilent(true); });
     runStep("double size", [this] {
         const std::string scaleDouble = ReadINI("Position", "ScaleDouble", settingsFile());
         doubleSize_ = scaleDouble == "1" || scaleDouble.empty();
@@ -132,17 +139,18 @@ void Form1::load() {
             }
         }
     });
-    runStep("page file", [this] {
-        std::error_code ignored;
-        fs::remove(pageFile(), ignored);
-        writeResource(pageFile(), "VU.HTM");
-    });
     runStep("navigate", [this] {
-        if (fileExists(pageFile())) {
-            WebBrowser1.navigate(pageFile());
-        } else {
-            std::fprintf(stderr, "sorvane: warning: no page file to show\n");
-        }
+        // The page's own load is the first navigation; its completion is raised from the main
+        // loop, as a view reports a loaded document after the load has returned.
+        meterPage.load();
+        documentCompleteSource_ = g_idle_add(
+            +[](gpointer self) -> gboolean {
+                auto* form = static_cast<Form1*>(self);
+                form->documentCompleteSource_ = 0;
+                form->pageComplete();
+                return G_SOURCE_REMOVE;
+            },
+            this);
     });
     // Layering with the color key and full opacity plugs in here.
     runStep("focus out", [this] { focusOutHandling(); });
@@ -253,11 +261,6 @@ void Form1::openHelpWhenSilent() {
 }
 
 void Form1::pageComplete() {
-    // From here on the page's document events reach documentEvent().
-    runStep("delete page file", [this] {
-        std::error_code ignored;
-        fs::remove(pageFile(), ignored);
-    });
     runStep("options dialog", [this] { options(); });
     runStep("stored options", [this] { options().applyStartupOptions(); });
     runStep("volume", [this] { volumeMirror.pageLoaded(); });
@@ -271,6 +274,27 @@ void Form1::pageComplete() {
 
 void Form1::documentEvent(const DocumentEvent& event) {
     pointer_.handle(event);
+}
+
+void Form1::navigationRequested(const std::string& uri) {
+    // Nothing follows a link yet: the page stays, and the user learns why nothing happened.
+    std::fprintf(stderr, "sorvane: warning: the link %s was not opened; the meter opens no "
+                         "links\n", uri.c_str());
+}
+
+bool Form1::on_focus_out_event(GdkEventFocus* event) {
+    const bool handled = Gtk::Window::on_focus_out_event(event);
+    // The meter losing the focus is the page's focus-out too.
+    meterPage.dispatch(DocumentEvent{"focusout", "", 0, 0, false, 0});
+    return handled;
+}
+
+bool Form1::on_key_press_event(GdkEventKey* event) {
+    if ((event->state & GDK_CONTROL_MASK) != 0 && (event->keyval == GDK_KEY_v || event->keyval == GDK_KEY_V)) {
+        WebBrowser1.pasteLink();
+        return true;
+    }
+    return Gtk::Window::on_key_press_event(event);
 }
 
 void Form1::focusOutHandling() {
@@ -290,7 +314,7 @@ void Form1::focusOutHandling() {
 }
 
 void Form1::resizeHandling() {
-    PageBridge& page = WebBrowser1.document();
+    MeterPage& page = meterPage;
     float viewWidth = bounds_.width + 365;
     float viewHeight = bounds_.height + 30;
     // The page's gauge size; 0 while the page cannot be read, which skips the steps that
@@ -319,7 +343,7 @@ void Form1::resizeHandling() {
     } else {
         gw = std::fabs(pageNumber("VUPNGgw"));
     }
-    WebBrowser1.widget().set_size_request(std::max(1, pixels(viewWidth, tppx_)),
+    WebBrowser1.set_size_request(std::max(1, pixels(viewWidth, tppx_)),
                                           std::max(1, pixels(viewHeight, tppy_)));
     if (gw > 0) {
         const float scale = bounds_.width > bounds_.height ? (viewWidth / 2 / tppx_ - 20) / gw
@@ -386,7 +410,12 @@ void Form1::updateInputShape() {
     if (clickThrough_) {
         inputShape_.passAll();
     } else if (!sizingFrame_) {
-        inputShape_.follow(pixels(-15, tppx_), pixels(-30, tppy_));
+        // Taken from the canvases only after the page has drawn: between frames the shape
+        // cannot have changed.
+        if (pageDrawn_ || inputShape_.fixed()) {
+            pageDrawn_ = false;
+            inputShape_.follow(pageOpaqueRegion(meterPage, pixels(-15, tppx_), pixels(-30, tppy_)));
+        }
     } else {
         // With the frame shown the whole window is grabbable, to move and resize it.
         inputShape_.takeAll();
@@ -455,7 +484,7 @@ float Form1::screenHeightTwips() const {
 }
 
 bool Form1::setPageStyle(std::string_view id, std::string_view property, std::string_view value) {
-    return WebBrowser1.document().setStyle(id, property, value);
+    return meterPage.setStyle(id, property, value);
 }
 
 bool Form1::optionsVisible() const {

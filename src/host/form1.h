@@ -2,11 +2,13 @@
 
 #include "audio/metering_host.h"
 #include "audio/metering_loop.h"
+#include "page/meter_page.h"
+#include "page/page_clock.h"
 #include "host/input_shape.h"
 #include "host/pointer_handler.h"
 #include "host/pointer_host.h"
 #include "host/volume_mirror.h"
-#include "host/web_browser.h"
+#include "host/page_view.h"
 #include "host/window_placement.h"
 #include "platform/window_timer.h"
 #include "skins/form2.h"
@@ -35,15 +37,18 @@ public:
     void load();
 
     std::filesystem::path programFolder() const override { return programFolder_; }
-    std::filesystem::path pageFile() const { return programFolder_ / "vu.xts"; }
 
-    WebBrowser WebBrowser1;
+    PageClock pageClock;
+    PageClockDriver pageClockDriver;
+    MeterPage meterPage;
+    // The view of the meter page.
+    PageView WebBrowser1;
     MeteringLoop meteringLoop;
     WindowTimer Timer1;
     WindowTimer Timer3;
     WindowTimer Timer4;
     // Keeps the pointer passing through the see-through parts as the picture changes.
-    ViewInputShape inputShape_;
+    InputShape inputShape_;
     WindowTimer inputShapeTimer_;
     VolumeMirror volumeMirror;
 
@@ -62,7 +67,7 @@ public:
     int GetTaskBarSize() override;
 
     // What the options dialog and the skin code use.
-    PageAccess& page() override { return WebBrowser1.document(); }
+    PageAccess& page() override { return meterPage; }
     void resizeHandling() override;
     void ontopchange() override;
     void applyOpacity(long colorKey, int alpha) override;
@@ -74,9 +79,7 @@ public:
     float twipsPerPixelY() const override { return tppy_; }
     int captionMargin() const override { return captionMargin_; }
     void showBurnInGuard(bool) override {}
-    void setPageBackground(const std::string& hex) override {
-        WebBrowser1.document().setBodyBackground(hex);
-    }
+    void setPageBackground(const std::string& hex) override { meterPage.setBodyBackground(hex); }
 
     // What the metering tick uses.
     bool isMinimized() const override;
@@ -114,12 +117,15 @@ public:
 protected:
     bool on_delete_event(GdkEventAny* event) override;
     bool on_configure_event(GdkEventConfigure* event) override;
+    bool on_focus_out_event(GdkEventFocus* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
 
 private:
     // The options dialog, created (hidden) the first time anything needs it.
     Form2& options();
     void restoreOptionsPosition();
     void pageComplete();
+    void navigationRequested(const std::string& uri);
     void closeRequest();
     [[noreturn]] void unload();
     void documentEvent(const DocumentEvent& event);
@@ -157,6 +163,9 @@ private:
     int taskBarAllowance_ = 0;
     std::unique_ptr<Form2> options_;
     bool clickThrough_ = false;
+    // The page has drawn since the input shape was last taken from it.
+    bool pageDrawn_ = true;
+    unsigned documentCompleteSource_ = 0;
     // Metering runs from the page's load to the close request; Timer1 may rest in between.
     bool metering_ = false;
     PointerHandler pointer_{*this};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/pointer_host.h"
-#include "host/web_browser.h"
+#include "page/document_event.h"
 
 #include <cstdint>
 #include <functional>

@@ -14,14 +14,11 @@ public:
     virtual ~PageAccess() = default;
 
     virtual bool isLoaded() const = 0;
-    // True while an earlier batch of page operations is still being delivered; periodic
-    // work skips its turn then so the page never falls behind the host.
-    virtual bool busy() const = 0;
 
     virtual bool setValue(std::string_view id, std::string_view value) = 0;
-    // Runs the input's click handler, after every operation queued before it.
+    // Runs the element's click handler; it has run when the call returns.
     virtual bool click(std::string_view id) = 0;
-    // The input's current value text, as the page last left it.
+    // The input's current value text.
     virtual std::optional<std::string> value(std::string_view id) const = 0;
 
     // Value, then click: how the host hands a value to a page function.

@@ -1,4 +1,4 @@
-#include "host/resource_writer.h"
+#include "platform/resource_writer.h"
 
 #include <gio/gio.h>
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "page/meter_page.h"
+
+#include <gtkmm/drawingarea.h>
+
+namespace sorvane {
+
+// The view that shows the meter page in the meter window: it paints the page's canvases and
+// play controls, and turns the pointer, wheel, drops and pastes over it into the page's events
+// and navigation requests.
+class PageView : public Gtk::DrawingArea {
+public:
+    explicit PageView(MeterPage& page);
+
+    // Pastes a link from the clipboard as a navigation request (Ctrl+V over the meter).
+    void pasteLink();
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+    bool on_leave_notify_event(GdkEventCrossing* event) override;
+    bool on_scroll_event(GdkEventScroll* event) override;
+    void on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                               const Gtk::SelectionData& data, guint info, guint time) override;
+
+private:
+    void send(const char* kind, double x, double y, guint state, double deltaY = 0);
+    void canvasDrawn(int gauge);
+
+    MeterPage& page_;
+    // The second press of a double-click: the double-click follows its release.
+    bool doublePress_ = false;
+};
+
+// The first link of a drop or a paste: a URI list's first entry, or the first line of text.
+std::string firstLink(const std::string& text);
+
+} // namespace sorvane

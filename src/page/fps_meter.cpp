@@ -1,0 +1,523 @@
+#include "page/fps_meter.h"
+
+#include "page/js_values.h"
+#include "page/meter_page.h"
+#include "page/needle_blit.h"
+#include "page/page_statistics.h"
+
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace sorvane {
+
+namespace {
+
+constexpr PageColor kShadeDark{0, 0, 0, 0.5};
+constexpr PageColor kShadeClear{255, 255, 255, 0};
+
+std::optional<PageColor> colorOf(const MeterPage& page, In input, double alpha) {
+    return parseColorText(page.input(input), alpha);
+}
+
+// The gradients and colors of one gauge, kept while their inputs and geometry stay the same,
+// so a frame creates a pattern only when those change.
+struct PatternKey {
+    std::string a;
+    std::string b;
+    std::string c;
+    double x = NAN;
+    double y = NAN;
+    bool operator==(const PatternKey&) const = default;
+};
+
+} // namespace
+
+struct GaugePatterns {
+    PatternKey barsKey;
+    PatternPtr bars;
+    PatternKey innerShadeKey;
+    PatternPtr innerShade;
+    PatternKey outerShadeKey;
+    PatternPtr outerShade;
+    PatternKey fillKey;
+    PatternPtr fill;
+    PatternKey waveKey;
+    PatternPtr wave;
+};
+
+namespace {
+
+// A cached pattern: made again only when its key changes.
+template <typename Make>
+cairo_pattern_t* cached(PatternKey& key, PatternPtr& pattern, const PatternKey& wanted, Make make) {
+    if (!(key == wanted)) {
+        key = wanted;
+        pattern = make();
+    }
+    return pattern.get();
+}
+
+} // namespace
+
+FPSMeter::FPSMeter(MeterPage& page, bool isRight)
+    : width(page.globals.Gaugewidth * page.globals.vuscale),
+      height(page.globals.Gaugeheight * page.globals.vuscale), fpsMeterisRight(isRight),
+      page_(page), patterns_(std::make_unique<GaugePatterns>()) {
+    resize();
+    draw();
+}
+
+FPSMeter::~FPSMeter() = default;
+
+void FPSMeter::resize() {
+    canvas_.resize(width, height);
+    // The wave never holds more than one entry per pixel of width, plus the newest.
+    if (std::isfinite(width) && width > 0) {
+        peakhistory.reserve(static_cast<std::size_t>(std::min(width, 1e6)) + 2);
+    }
+    if (page_.onCanvasResized) {
+        page_.onCanvasResized();
+    }
+    draw();
+}
+
+void FPSMeter::draw() {
+    PageGlobals& g = page_.globals;
+    const double W = width;
+    const double H = height;
+    const double s = g.vuscale;
+    const double T = fpsMeterTargetValue;
+    // A target that does not convert ends the frame before it changes anything.
+    if (std::isnan(T)) {
+        return;
+    }
+    const std::int64_t started = statisticsClockNs();
+
+    // A needle drawn longer than its image swings through a proportionally smaller angle.
+    const double heightPercent = jsParseInt(page_.input(In::showneedleheight));
+    fpsMaxAngle = heightPercent > 100 ? 100 / heightPercent : 1;
+
+    const double C = fpsMeterCurrentValue + (T - fpsMeterCurrentValue) * 0.3;
+    fpsMeterCurrentValue = C;
+
+    // The shared gain ceiling: a wheel request wins; otherwise it only ever rises to a louder
+    // target. A request of exactly 100 (gain off) is kept so it returns after silence.
+    const double R = g.requestedfpsMeterMaxValue;
+    if ((R > 0 && R != g.fpsMeterMaxValue) || jsRoundTo(T, 2) > g.fpsMeterMaxValue) {
+        if (R > 0) {
+            g.fpsMeterMaxValue = R;
+            page_.write(In::autogain, jsNumberText(g.fpsMeterMaxValue));
+            if (R != 100) {
+                g.requestedfpsMeterMaxValue = 0;
+                g.showboostchange = true;
+            }
+        } else {
+            g.fpsMeterMaxValue = jsRound(T);
+            page_.write(In::autogain, jsNumberText(g.fpsMeterMaxValue));
+            g.gaintextval = jsToFixed((110 - g.fpsMeterMaxValue) / 10, 1);
+        }
+        g.boostchangecnt = 0;
+    } else {
+        g.boostchangecnt++;
+        if (g.boostchangecnt > 200) {
+            g.showboostchange = false;
+            g.showvolchange = false;
+            g.boostchangecnt = 0;
+        }
+    }
+    if (g.fpsMeterMaxValue > 100) {
+        g.fpsMeterMaxValue = 100;
+        page_.write(In::autogain, "100");
+    }
+    const double M = g.fpsMeterMaxValue;
+
+    // The face shakes while the needle falls, harder the faster it falls.
+    const double V = jsNumber(page_.input(In::vibratepixels)) * s;
+    if (C > T) {
+        anileft = jsMin(V * jsRoundTo(std::fabs(C - T) / M, 2), V / 2);
+    }
+
+    canvas_.clear();
+
+    const bool showGauge = page_.on(In::showguage);
+    if (showGauge) {
+        drawFace(T, M);
+    }
+    const bool inner = page_.on(In::showbarsinner);
+    const bool outer = page_.on(In::showbarsouter);
+    const double B = jsNumber(page_.input(In::barswidth)) * s;
+    const double innerX = fpsMeterisRight ? 0 : W - B;
+    const double outerX = fpsMeterisRight ? W - B : 0;
+    drawBars(T, C, M, B, inner, outer, innerX, outerX);
+    drawPeak(T, M, B, inner, outer, innerX, outerX);
+    drawNeedle(T, C, M);
+
+    // The flash is a wash whose strength is the needle's lag behind its target.
+    const double flash = jsMin(0.1, jsMax(0, jsRoundTo(std::fabs(C - T) / M, 2)));
+    if (page_.on(In::showpeakwave)) {
+        drawWave(T, M);
+    }
+    if (showGauge && page_.on(In::showflash) && flash > 0) {
+        if (const auto color = colorOf(page_, In::flashcolor, flash)) {
+            canvas_.fillRect(0, 0, W, H, solidPattern(*color).get());
+        }
+    }
+    if (page_.input(In::showinterlacedsmooth) == "1") {
+        drawOverlay();
+    }
+    drawTexts();
+    if (page_.input(In::showmask) == "1") {
+        maskLayer_.draw(canvas_, fpsMeterisRight ? page_.images.maskRight : page_.images.mask, W,
+                        H, 0);
+    }
+
+    silence(T);
+
+    if (g.showvolchange || g.showboostchange) {
+        const std::string gain = jsToFixed((110 - g.fpsMeterMaxValue) / 10, 1);
+        if (jsNumber(gain) == 1) {
+            g.gaintextval = g.requestgainoff ? "Gain OFF " : "Gain +1.0";
+        } else {
+            g.gaintextval = "Gain +" + gain;
+        }
+    }
+    SorvanePageStatistics& statistics = *sorvane_page_statistics();
+    statistics.frames[fpsMeterisRight ? 1 : 0]++;
+    statistics.drawNanoseconds += static_cast<std::uint64_t>(statisticsClockNs() - started);
+    if (page_.onFrame) {
+        page_.onFrame(fpsMeterisRight ? 1 : 0);
+    }
+}
+
+// Silence: after two silent frames the needle drops to rest, and once both gauges are silent
+// the ceiling starts again from 1 so the next sound sets it afresh.
+void FPSMeter::silence(double T) {
+    PageGlobals& g = page_.globals;
+    if (T < 0.00000001) {
+        quietcnt++;
+        if (page_.on(In::showscreensaver) && g.leftisquiet && g.rightisquiet) {
+            page_.startscreensaverendin5();
+        }
+        if (quietcnt > 1) {
+            quietcnt = 31;
+            bool otherQuiet = false;
+            if (fpsMeterisRight) {
+                g.rightisquiet = true;
+                otherQuiet = g.leftisquiet;
+            } else {
+                g.leftisquiet = true;
+                otherQuiet = g.rightisquiet;
+            }
+            if (otherQuiet) {
+                g.fpsMeterMaxValue = 1;
+                g.showboostchange = false;
+                if (g.requestedfpsMeterMaxValue != 100) {
+                    g.requestedfpsMeterMaxValue = 0;
+                }
+            }
+            if (fpsMeterCurrentValue > 0) {
+                fpsMeterCurrentValue = 0.001;
+            }
+        }
+    } else {
+        quietcnt = 0;
+        if (fpsMeterisRight) {
+            g.rightisquiet = false;
+        } else {
+            g.leftisquiet = false;
+        }
+    }
+}
+
+void FPSMeter::drawFace(double T, double M) {
+    const SurfacePtr& face = fpsMeterisRight ? page_.images.gaugeRight : page_.images.gauge;
+    const SurfacePtr& hit = fpsMeterisRight ? page_.images.gaugeHitRight : page_.images.gaugeHit;
+    const double grow = anileft;
+    faceLayer_.draw(canvas_, face, width, height, grow);
+    const double glow = jsMin(1, jsRoundTo(std::fabs(T) / M, 2));
+    if (glow > 0) {
+        canvas_.globalAlpha = glow;
+        hitLayer_.draw(canvas_, hit, width, height, grow);
+        canvas_.globalAlpha = 1;
+    }
+}
+
+// The bars follow the target; the center fill follows the smoothed needle.
+void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool outer,
+                        double innerX, double outerX) {
+    const bool fill = page_.on(In::showbarsfill);
+    if (!inner && !outer && !fill) {
+        return;
+    }
+    const double W = width;
+    const double H = height;
+    GaugePatterns& p = *patterns_;
+    const double top = H * (M - jsMin(T, M)) / M;
+    cairo_pattern_t* bars = nullptr;
+    if (inner || outer) {
+        const PatternKey key{page_.input(In::barscolor1), page_.input(In::barscolor2),
+                             page_.input(In::barscolor3), H, 0};
+        bars = cached(p.barsKey, p.bars, key, [&]() -> PatternPtr {
+            const auto c1 = colorOf(page_, In::barscolor1, 1);
+            const auto c2 = colorOf(page_, In::barscolor2, 1);
+            const auto c3 = colorOf(page_, In::barscolor3, 1);
+            if (!c1 || !c2 || !c3) {
+                return nullptr;
+            }
+            return linearPattern(0, 0, 0, H, {{0, *c1}, {0.5, *c2}, {1, *c3}});
+        });
+    }
+    const auto shade = [&](bool isInner, double x) {
+        PatternKey& key = isInner ? p.innerShadeKey : p.outerShadeKey;
+        PatternPtr& pattern = isInner ? p.innerShade : p.outerShade;
+        return cached(key, pattern, PatternKey{"", "", "", x, B}, [&] {
+            return linearPattern(x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
+        });
+    };
+    if (inner) {
+        canvas_.fillRect(innerX, top, B, H - top, bars);
+        canvas_.fillRect(innerX, top, B, H - top, shade(true, innerX));
+    }
+    if (outer) {
+        canvas_.fillRect(outerX, top, B, H - top, bars);
+    }
+    if (fill) {
+        const PatternKey key{page_.input(In::showbarsfillcolor), "", "", W, 0};
+        cairo_pattern_t* fillPattern = cached(p.fillKey, p.fill, key, [&]() -> PatternPtr {
+            const auto edge = colorOf(page_, In::showbarsfillcolor, 0.3);
+            const auto middle = colorOf(page_, In::showbarsfillcolor, 0.1);
+            if (!edge || !middle) {
+                return nullptr;
+            }
+            return linearPattern(0, 0, W, 0, {{0, *edge}, {0.5, *middle}, {1, *edge}});
+        });
+        if (fillPattern != nullptr) {
+            const double fillTop = H * (M - jsMin(C, M)) / M;
+            double left = 0;
+            double right = W;
+            if (fpsMeterisRight) {
+                left = inner ? B : 0;
+                right = outer ? W - B : W;
+            } else {
+                left = outer ? B : 0;
+                right = inner ? W - B : W;
+            }
+            canvas_.fillRect(left, fillTop, right - left, H - fillTop, fillPattern);
+        }
+    }
+    if (outer) {
+        canvas_.fillRect(outerX, top, B, H - top, shade(false, outerX));
+    }
+}
+
+// The held peak falls by a hundredth of the ceiling per frame and shows only while falling.
+void FPSMeter::drawPeak(double T, double M, double B, bool inner, bool outer, double innerX,
+                        double outerX) {
+    const bool falling = T < lastpeak;
+    if (falling) {
+        lastpeak = lastpeak - M / 100;
+    } else {
+        lastpeak = T;
+    }
+    // While the peak holds the marker is fully transparent, so nothing is stroked.
+    if (!falling || (!inner && !outer) || !page_.on(In::showpeakdrop)) {
+        return;
+    }
+    const auto color = colorOf(page_, In::peakdropcolor, 0.4);
+    if (!color) {
+        return;
+    }
+    const double y = (height + M / 100) * (M - lastpeak) / M;
+    canvas_.setLineWidth(10 * page_.globals.vuscale);
+    canvas_.beginPath();
+    if (inner) {
+        canvas_.moveTo(innerX, y);
+        canvas_.lineTo(innerX + B, y);
+    }
+    if (outer) {
+        canvas_.moveTo(outerX, y);
+        canvas_.lineTo(outerX + B, y);
+    }
+    canvas_.stroke(solidPattern(*color).get());
+}
+
+// With trails the solid needle ends on the target every frame and the ballistics only shape
+// the fading ghosts behind it; "Avg." shows the smoothed needle alone.
+void FPSMeter::drawNeedle(double T, double C, double M) {
+    const SurfacePtr& needle = page_.images.needle;
+    if (!page_.on(In::showneedle) || !needle) {
+        return;
+    }
+    const PageGlobals& g = page_.globals;
+    const double s = g.vuscale;
+    RotatedImage place;
+    place.width = g.needlewidth * (jsParseInt(page_.input(In::showneedlewidth)) / 100) * s;
+    place.height = g.needleheight * (jsParseInt(page_.input(In::showneedleheight)) / 100) * s;
+    place.pivotX = width / 2;
+    place.pivotY = place.height;
+    place.left = place.pivotX - place.width / 2;
+    place.top = 0;
+    const double max = fpsMaxAngle;
+    const double current = jsMin(max, (C / M) * 2 * max - max);
+    const double targetAngle = jsMin(max, (T / M) * 2 * max - max);
+    if (!std::isfinite(current)) {
+        return;
+    }
+    place.angle = current;
+    cairo_surface_t* target = canvas_.beginPixels();
+    if (target == nullptr) {
+        return;
+    }
+    const ImageBox& box = page_.images.needleBox;
+    if (!page_.on(In::showneedleaverage) && std::isfinite(targetAngle)) {
+        double angle = current;
+        double alpha = 0;
+        const double step = current < targetAngle ? 0.01 : -0.01;
+        // Each ghost turns a further step from the last, as repeated rotations do.
+        while (step > 0 ? angle < targetAngle : angle > targetAngle) {
+            place.angle += step;
+            angle += step;
+            alpha = std::min(0.3, std::max(0.1, alpha + 0.01));
+            place.alpha = alpha;
+            blitRotated(target, needle.get(), box, place);
+        }
+    }
+    place.alpha = 1;
+    blitRotated(target, needle.get(), box, place);
+    canvas_.endPixels();
+}
+
+// The newest level sits at the inner edge and older ones follow every 50 s + 1 pixels toward
+// the outer edge, so the trace scrolls away from the middle by one step per frame.
+void FPSMeter::drawWave(double T, double M) {
+    const double W = width;
+    const double H = height;
+    const bool isRight = fpsMeterisRight;
+    if (lastlinex > W) {
+        lastlinex = 0;
+    }
+    const double y = jsMax(0, H - (T / M) * H);
+    peakhistory.push_back(y);
+    const double A = 0.5 + T / (3 * M);
+    GaugePatterns& p = *patterns_;
+    const PatternKey key{page_.input(In::peakwavecolor), "", "", W, A};
+    cairo_pattern_t* style = cached(p.waveKey, p.wave, key, [&]() -> PatternPtr {
+        const auto faint = colorOf(page_, In::peakwavecolor, 0.1);
+        const auto strong = colorOf(page_, In::peakwavecolor, A);
+        const auto none = colorOf(page_, In::peakwavecolor, 0);
+        if (!faint || !strong || !none) {
+            return nullptr;
+        }
+        PatternPtr gradient =
+            isRight ? linearPattern(W, 0, 0, 0, {{0, *faint}, {0.9, *strong}, {1, *none}})
+                    : linearPattern(W, 0, 0, 0, {{0, *none}, {0.1, *strong}, {1, *faint}});
+        // The gradient varies across only: one row of it, repeated down, composites far
+        // faster than a gradient evaluated at every pixel the stroke's extents cover.
+        return rowPattern(gradient.get(), canvas_.width());
+    });
+    canvas_.setLineWidth(jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale);
+    canvas_.beginPath();
+    canvas_.moveTo(isRight ? lastlinex : W - lastlinex, y);
+    const std::size_t last = peakhistory.size() - 1;
+    const double spacing = 50 * page_.globals.vuscale + 1;
+    // The trace runs outward from the middle, so once a point lies further beyond the canvas
+    // than any line join can reach back, the rest of the trace is out of sight and only
+    // moves the next frame's start.
+    const double reach = W + canvas_.lineWidth() * 10;
+    bool tracing = true;
+    // Entries leave from the front while the walk goes on toward it, so an index names a
+    // newer entry after each removal: the page's own loop reads the trace that way.
+    for (std::size_t i = last; i >= 1; --i) {
+        if (i != last) {
+            lastlinex += spacing;
+        }
+        if (tracing) {
+            canvas_.lineTo(isRight ? lastlinex : W - lastlinex, peakhistory[i]);
+            tracing = lastlinex <= reach;
+        }
+        if (static_cast<double>(i) > W) {
+            peakhistory.erase(peakhistory.begin());
+        }
+    }
+    canvas_.stroke(style);
+}
+
+} // namespace sorvane
+
+namespace sorvane {
+
+// Interlace paints every other 2-pixel row in the key color (see-through), alternating from
+// frame to frame; without it 10-pixel rows wash the gauge in the nudged key color.
+void FPSMeter::drawOverlay() {
+    const double W = width;
+    const bool interlaced = page_.on(In::showinterlaced);
+    double lineWidth = 2;
+    std::optional<PageColor> color = parseHexColor(page_.input(In::maskcolor));
+    bool erase = false;
+    if (!interlaced) {
+        lineWidth = 10;
+        color = colorOf(page_, In::maskcolorrgb, 0.5);
+    } else {
+        std::string text = page_.input(In::maskcolor);
+        for (char& c : text) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        erase = text == page_.keyColor();
+    }
+    int e = 0;
+    if (!interlaceswitch) {
+        e = 1;
+        interlaceswitch = true;
+    } else {
+        e = 0;
+        interlaceswitch = false;
+    }
+    if (!color) {
+        return;
+    }
+    canvas_.beginPath();
+    for (double y = height + lineWidth; y > 0; y -= lineWidth) {
+        if (e > 0 && interlaced) {
+            e = 0;
+        } else {
+            e += 1;
+            canvas_.moveTo(0, y);
+            canvas_.lineTo(W, y);
+        }
+    }
+    canvas_.setLineWidth(lineWidth);
+    canvas_.stroke(solidPattern(*color).get(), erase);
+}
+
+// Left gauge: the date, or the volume while a volume or gain change is on display. Right
+// gauge: the gain text while a change is on display, otherwise the time.
+void FPSMeter::drawTexts() {
+    const PageGlobals& g = page_.globals;
+    std::optional<std::string> text;
+    const auto clockNow = [this] { return page_.clock().wallTimeMs(); };
+    if (!fpsMeterisRight) {
+        if (g.showvolchange || page_.on(In::showdate)) {
+            text = page_.clockDate(clockNow());
+        }
+        if (g.showvolchange || g.showboostchange) {
+            text = "Volume" + pad(3, page_.input(In::volumelevel), " ") + "%";
+        }
+    } else if ((g.showboostchange || g.showvolchange) && std::isnan(jsNumber(g.gaintextval))) {
+        text = g.gaintextval;
+    } else if (page_.on(In::showdate)) {
+        text = page_.clockTime(clockNow());
+    }
+    if (!text) {
+        return;
+    }
+    const auto color = colorOf(page_, In::datecolor, 0.7);
+    // 60 points of the page's font at this scale, in pixels.
+    const double fontPixels = 60 * g.vuscale * 4 / 3;
+    canvas_.pixelsChanged();
+    text_.draw(canvas_.context(), *text, fontPixels, color.value_or(PageColor{0, 0, 0, 0}),
+               width / 2, height - 100 * g.vuscale);
+}
+
+} // namespace sorvane

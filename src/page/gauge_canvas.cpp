@@ -1,0 +1,293 @@
+#include "page/gauge_canvas.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace sorvane {
+
+namespace {
+
+bool finite(std::initializer_list<double> values) {
+    for (const double value : values) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void addStop(cairo_pattern_t* pattern, double offset, const PageColor& color) {
+    cairo_pattern_add_color_stop_rgba(pattern, offset, color.red / 255, color.green / 255,
+                                      color.blue / 255, color.alpha);
+}
+
+} // namespace
+
+PatternPtr solidPattern(const PageColor& color) {
+    return PatternPtr(cairo_pattern_create_rgba(color.red / 255, color.green / 255,
+                                                color.blue / 255, color.alpha),
+                      cairo_pattern_destroy);
+}
+
+PatternPtr linearPattern(double x0, double y0, double x1, double y1,
+                         std::initializer_list<std::pair<double, PageColor>> stops) {
+    PatternPtr pattern(cairo_pattern_create_linear(x0, y0, x1, y1), cairo_pattern_destroy);
+    for (const auto& [offset, color] : stops) {
+        addStop(pattern.get(), offset, color);
+    }
+    return pattern;
+}
+
+PatternPtr rowPattern(cairo_pattern_t* across, int width) {
+    SurfacePtr row = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), 1));
+    cairo_t* cr = cairo_create(row.get());
+    cairo_set_source(cr, across);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    PatternPtr pattern(cairo_pattern_create_for_surface(row.get()), cairo_pattern_destroy);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+    return pattern;
+}
+
+GaugeCanvas::GaugeCanvas() {
+    resize(0, 0);
+}
+
+GaugeCanvas::~GaugeCanvas() {
+    if (cr_ != nullptr) {
+        cairo_destroy(cr_);
+    }
+}
+
+void GaugeCanvas::resize(double width, double height) {
+    // A canvas keeps the integer part; what does not convert is 0.
+    const auto integer = [](double value) {
+        return std::isfinite(value) && value > 0 ? std::min(std::floor(value), 1e9) : 0.0;
+    };
+    double w = integer(width);
+    double h = integer(height);
+    if (w > kMaxCanvasSide || h > kMaxCanvasSide || w * h > static_cast<double>(kMaxCanvasPixels)) {
+        std::fprintf(stderr,
+                     "sorvane: warning: a gauge of %.0fx%.0f pixels is too large; it is drawn "
+                     "on a canvas cut to at most %dx%d pixels\n",
+                     w, h, kMaxCanvasSide, kMaxCanvasSide);
+        w = std::min(w, static_cast<double>(kMaxCanvasSide));
+        h = std::min(h, std::floor(static_cast<double>(kMaxCanvasPixels) / std::max(w, 1.0)));
+        h = std::min(h, static_cast<double>(kMaxCanvasSide));
+    }
+    width_ = static_cast<int>(w);
+    height_ = static_cast<int>(h);
+    if (cr_ != nullptr) {
+        cairo_destroy(cr_);
+        cr_ = nullptr;
+    }
+    // A zero-sized canvas still gets a surface, so readers never meet a null one.
+    surface_ = adoptSurface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width_, 1), std::max(height_, 1)));
+    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
+        width_ = 0;
+        height_ = 0;
+        return;
+    }
+    cr_ = cairo_create(surface_.get());
+    lineWidth_ = 1;
+    globalAlpha = 1;
+    pathOpen_ = false;
+    clear_ = true;
+}
+
+void GaugeCanvas::clear() {
+    if (clear_ || !usable()) {
+        return;
+    }
+    clear_ = true;
+    clearPending_ = true;
+}
+
+void GaugeCanvas::settleClear() {
+    if (!clearPending_) {
+        return;
+    }
+    clearPending_ = false;
+    cairo_surface_flush(surface_.get());
+    std::memset(cairo_image_surface_get_data(surface_.get()), 0,
+                static_cast<std::size_t>(cairo_image_surface_get_stride(surface_.get())) *
+                    static_cast<std::size_t>(height_));
+    cairo_surface_mark_dirty(surface_.get());
+}
+
+void GaugeCanvas::setLineWidth(double width) {
+    if (std::isfinite(width) && width > 0) {
+        lineWidth_ = width;
+    }
+}
+
+void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w, double h) {
+    if (!usable() || image == nullptr || !finite({x, y, w, h, globalAlpha}) || w == 0 || h == 0 ||
+        globalAlpha <= 0) {
+        return;
+    }
+    const int imageWidth = cairo_image_surface_get_width(image);
+    const int imageHeight = cairo_image_surface_get_height(image);
+    settleClear();
+    cairo_save(cr_);
+    // No clip: outside the image an unsmoothed, unextended source is transparent anyway.
+    cairo_translate(cr_, x, y);
+    cairo_scale(cr_, w / imageWidth, h / imageHeight);
+    cairo_set_source_surface(cr_, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    if (globalAlpha >= 1) {
+        cairo_paint(cr_);
+    } else {
+        cairo_paint_with_alpha(cr_, globalAlpha);
+    }
+    cairo_restore(cr_);
+    clear_ = false;
+}
+
+void GaugeCanvas::paintCopy(cairo_surface_t* picture) {
+    if (!usable()) {
+        return;
+    }
+    if (globalAlpha <= 0 || !std::isfinite(globalAlpha)) {
+        return;
+    }
+    const bool replace = clear_ && globalAlpha >= 1;
+    if (!replace) {
+        settleClear();
+    }
+    // Onto a cleared canvas a full copy is the same as painting over it, and far cheaper.
+    clearPending_ = false;
+    cairo_save(cr_);
+    cairo_set_operator(cr_, replace ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr_, picture, 0, 0);
+    if (globalAlpha >= 1) {
+        cairo_paint(cr_);
+    } else {
+        cairo_paint_with_alpha(cr_, globalAlpha);
+    }
+    cairo_restore(cr_);
+    clear_ = false;
+}
+
+void GaugeCanvas::fillRect(double x, double y, double w, double h, cairo_pattern_t* paint) {
+    if (!usable() || paint == nullptr || !finite({x, y, w, h})) {
+        return;
+    }
+    settleClear();
+    cairo_save(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_set_source(cr_, paint);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    clear_ = false;
+}
+
+void GaugeCanvas::beginPath() {
+    if (cr_ != nullptr) {
+        cairo_new_path(cr_);
+    }
+    pathOpen_ = false;
+}
+
+void GaugeCanvas::moveTo(double x, double y) {
+    if (cr_ != nullptr && finite({x, y})) {
+        cairo_move_to(cr_, x, y);
+        pathOpen_ = true;
+    }
+}
+
+void GaugeCanvas::lineTo(double x, double y) {
+    if (cr_ == nullptr || !finite({x, y})) {
+        return;
+    }
+    // A line with no point before it starts the path there, as on a canvas.
+    if (pathOpen_) {
+        cairo_line_to(cr_, x, y);
+    } else {
+        cairo_move_to(cr_, x, y);
+        pathOpen_ = true;
+    }
+}
+
+void GaugeCanvas::stroke(cairo_pattern_t* paint, bool erase) {
+    if (!usable() || paint == nullptr) {
+        beginPath();
+        return;
+    }
+    settleClear();
+    cairo_save(cr_);
+    cairo_set_line_width(cr_, lineWidth_);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr_, 10);
+    cairo_set_source(cr_, paint);
+    if (erase) {
+        cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_OUT);
+    }
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+    pathOpen_ = false;
+    clear_ = clear_ && erase;
+}
+
+void GaugeCanvas::pixelsChanged() {
+    settleClear();
+    clear_ = false;
+}
+
+cairo_surface_t* GaugeCanvas::beginPixels() {
+    if (!usable()) {
+        return nullptr;
+    }
+    settleClear();
+    cairo_surface_flush(surface_.get());
+    return surface_.get();
+}
+
+void GaugeCanvas::endPixels() {
+    cairo_surface_mark_dirty(surface_.get());
+    clear_ = false;
+}
+
+void GaugeLayerCache::draw(GaugeCanvas& canvas, const SurfacePtr& image, double width,
+                           double height, double grow) {
+    if (!image) {
+        return;
+    }
+    const bool sameSize = width == width_ && height == height_;
+    if (sameSize && scaled_ && image_ == image.get() && grow_ == grow) {
+        canvas.paintCopy(scaled_.get());
+        return;
+    }
+    if (!sameSize || lastImage_ != image.get() || lastGrow_ != grow) {
+        lastImage_ = image.get();
+        lastGrow_ = grow;
+        width_ = width;
+        height_ = height;
+        canvas.drawImage(image.get(), -grow, -grow, width + 2 * grow, height + grow);
+        return;
+    }
+    scaled_ = adoptSurface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(canvas.width(), 1),
+                                   std::max(canvas.height(), 1)));
+    cairo_t* cr = cairo_create(scaled_.get());
+    const double w = width + 2 * grow;
+    const double h = height + grow;
+    if (std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0) {
+        cairo_translate(cr, -grow, -grow);
+        cairo_scale(cr, w / cairo_image_surface_get_width(image.get()),
+                    h / cairo_image_surface_get_height(image.get()));
+        cairo_set_source_surface(cr, image.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    image_ = image.get();
+    grow_ = grow;
+    canvas.paintCopy(scaled_.get());
+}
+
+} // namespace sorvane

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "page/page_color.h"
+#include "page/skin_image.h"
+
+#include <cairo.h>
+
+#include <memory>
+
+namespace sorvane {
+
+using PatternPtr = std::shared_ptr<cairo_pattern_t>;
+PatternPtr solidPattern(const PageColor& color);
+// A linear gradient from (x0, y0) to (x1, y1) with up to three stops; null stops are not
+// allowed (the caller leaves the layer out instead).
+PatternPtr linearPattern(double x0, double y0, double x1, double y1,
+                         std::initializer_list<std::pair<double, PageColor>> stops);
+
+// A pattern that varies only across, as one row of it repeated down.
+PatternPtr rowPattern(cairo_pattern_t* across, int width);
+
+// Largest gauge canvas: sizes come from skins and pokes, so they are outside input.
+inline constexpr int kMaxCanvasSide = 4096;
+inline constexpr long long kMaxCanvasPixels = 4LL * 1024 * 1024;
+
+// One gauge's drawing surface with the few rules of a 2D canvas the renderer relies on: the
+// size keeps the integer part of what it is given, drawing calls with a coordinate that is
+// not a finite number do nothing, an invalid line width keeps the previous one.
+class GaugeCanvas {
+public:
+    GaugeCanvas();
+    ~GaugeCanvas();
+    GaugeCanvas(const GaugeCanvas&) = delete;
+    GaugeCanvas& operator=(const GaugeCanvas&) = delete;
+
+    // Resizing clears the picture and resets the drawing state, as a canvas does.
+    void resize(double width, double height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    cairo_surface_t* surface() const { return surface_.get(); }
+
+    void clear();
+    double lineWidth() const { return lineWidth_; }
+    void setLineWidth(double width);
+    double globalAlpha = 1;
+
+    // The image scaled into (x, y, w, h), unsmoothed, at globalAlpha.
+    void drawImage(cairo_surface_t* image, double x, double y, double w, double h);
+    // A canvas-sized picture painted at (0, 0) at globalAlpha.
+    void paintCopy(cairo_surface_t* picture);
+    void fillRect(double x, double y, double w, double h, cairo_pattern_t* paint);
+    // Strokes the current path (built with moveTo and lineTo) with the line width, butt caps
+    // and mitred joins; erase makes it cut holes instead of painting.
+    void beginPath();
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void stroke(cairo_pattern_t* paint, bool erase = false);
+    cairo_t* context() { return cr_; }
+    // Raw pixels were changed outside cairo.
+    void pixelsChanged();
+    // Direct access to the pixels between the two calls; null when there is no picture.
+    cairo_surface_t* beginPixels();
+    void endPixels();
+
+private:
+    bool usable() const { return cr_ != nullptr && width_ > 0 && height_ > 0; }
+    // A clear is carried out only when something draws over part of the picture: a copy of
+    // a whole canvas-sized picture replaces it anyway.
+    void settleClear();
+
+    SurfacePtr surface_;
+    cairo_t* cr_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    double lineWidth_ = 1;
+    bool pathOpen_ = false;
+    // The picture is fully transparent, or is to be cleared before the next drawing.
+    bool clear_ = true;
+    bool clearPending_ = false;
+};
+
+// A skin image scaled to its gauge once and copied 1:1 afterwards. Unsmoothed scaling only
+// picks pixels, so painting the scaled copy gives the same pixels as scaling each time, at
+// any alpha. The first frame with a new
+// rectangle draws straight from the image; a second frame in a row with it keeps the scaled
+// pixels, so a vibrating face that changes its size every frame costs no more than drawing
+// it directly.
+class GaugeLayerCache {
+public:
+    void draw(GaugeCanvas& canvas, const SurfacePtr& image, double width, double height,
+              double grow);
+
+private:
+    SurfacePtr scaled_;
+    cairo_surface_t* image_ = nullptr;
+    double grow_ = -1;
+    double width_ = -1;
+    double height_ = -1;
+    cairo_surface_t* lastImage_ = nullptr;
+    double lastGrow_ = -1;
+};
+
+} // namespace sorvane

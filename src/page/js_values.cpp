@@ -1,0 +1,236 @@
+#include "page/js_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace sorvane {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isJsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isJsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isJsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+double radixInteger(std::string_view digits, int radix) {
+    if (digits.empty()) {
+        return kNaN;
+    }
+    double value = 0;
+    for (const char c : digits) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0 || digit >= radix) {
+            return kNaN;
+        }
+        value = value * radix + digit;
+    }
+    return value;
+}
+
+// The decimal literal grammar: digits with an optional fraction and exponent, at least one
+// digit before or after the point.
+bool isDecimalLiteral(std::string_view text) {
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        std::size_t exponentDigits = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+} // namespace
+
+double jsNumber(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty()) {
+        return 0;
+    }
+    if (text.size() > 2 && text[0] == '0') {
+        const char kind = text[1];
+        if (kind == 'x' || kind == 'X') {
+            return radixInteger(text.substr(2), 16);
+        }
+        if (kind == 'o' || kind == 'O') {
+            return radixInteger(text.substr(2), 8);
+        }
+        if (kind == 'b' || kind == 'B') {
+            return radixInteger(text.substr(2), 2);
+        }
+    }
+    double sign = 1;
+    if (text.front() == '+' || text.front() == '-') {
+        sign = text.front() == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    }
+    if (text == "Infinity") {
+        return sign * std::numeric_limits<double>::infinity();
+    }
+    if (!isDecimalLiteral(text)) {
+        return kNaN;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too large becomes Infinity and too small 0, as in the script engine.
+        const bool tiny = text.find_first_of("eE") != std::string_view::npos &&
+                          text.find("e-") != std::string_view::npos;
+        return tiny ? sign * 0.0 : sign * std::numeric_limits<double>::infinity();
+    }
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return kNaN;
+    }
+    return sign * value;
+}
+
+double jsParseInt(std::string_view text) {
+    while (!text.empty() && isJsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    double sign = 1;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        sign = text.front() == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    }
+    std::size_t digits = 0;
+    double value = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        value = value * 10 + (text[digits] - '0');
+        ++digits;
+    }
+    return digits == 0 ? kNaN : sign * value;
+}
+
+std::string jsNumberText(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    if (value == 0) {
+        return "0";
+    }
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc()) {
+        return "NaN";
+    }
+    return std::string(buffer, end);
+}
+
+std::string jsToFixed(double value, int digits) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::fabs(value) >= 1e21 || std::isinf(value)) {
+        return jsNumberText(value);
+    }
+    // The exact decimal expansion of the double, then rounded by hand: printf would round a
+    // tie to even, the script engine rounds it up.
+    char exact[512];
+    std::snprintf(exact, sizeof exact, "%.*f", digits + 40, std::fabs(value));
+    std::string text(exact);
+    const std::size_t point = text.find('.');
+    std::string kept = text.substr(0, point + 1 + static_cast<std::size_t>(digits));
+    const bool roundUp = text[point + 1 + static_cast<std::size_t>(digits)] >= '5';
+    if (digits == 0) {
+        kept.pop_back();
+    }
+    if (roundUp) {
+        int i = static_cast<int>(kept.size()) - 1;
+        for (; i >= 0; --i) {
+            if (kept[static_cast<std::size_t>(i)] == '.') {
+                continue;
+            }
+            if (kept[static_cast<std::size_t>(i)] == '9') {
+                kept[static_cast<std::size_t>(i)] = '0';
+            } else {
+                ++kept[static_cast<std::size_t>(i)];
+                break;
+            }
+        }
+        if (i < 0) {
+            kept.insert(kept.begin(), '1');
+        }
+    }
+    bool zero = true;
+    for (const char c : kept) {
+        zero = zero && (c == '0' || c == '.');
+    }
+    if (value < 0 && !zero) {
+        kept.insert(kept.begin(), '-');
+    }
+    return kept;
+}
+
+double jsRoundTo(double value, int digits) {
+    return jsNumber(jsToFixed(value, digits));
+}
+
+double jsRound(double value) {
+    if (!std::isfinite(value)) {
+        return value;
+    }
+    return std::floor(value + 0.5);
+}
+
+double jsMin(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) {
+        return kNaN;
+    }
+    return a < b ? a : b;
+}
+
+double jsMax(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) {
+        return kNaN;
+    }
+    return a > b ? a : b;
+}
+
+} // namespace sorvane

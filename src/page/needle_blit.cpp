@@ -1,0 +1,236 @@
+#include "page/needle_blit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace sorvane {
+
+namespace {
+
+// Two 8-bit lanes (bits 0-7 and 16-23) times f / 255, rounded, at once.
+inline std::uint32_t scaleLanes(std::uint32_t lanes, std::uint32_t f) {
+    std::uint32_t t = lanes * f + 0x00800080u;
+    t = (t + ((t >> 8) & 0x00ff00ffu)) >> 8;
+    return t & 0x00ff00ffu;
+}
+
+// Premultiplied source, weighted by weight / 255, over a premultiplied destination.
+inline std::uint32_t over(std::uint32_t source, std::uint32_t weight, std::uint32_t dest) {
+    std::uint32_t rb = source & 0x00ff00ffu;
+    std::uint32_t ag = (source >> 8) & 0x00ff00ffu;
+    if (weight != 255) {
+        rb = scaleLanes(rb, weight);
+        ag = scaleLanes(ag, weight);
+    }
+    const std::uint32_t inverse = 255 - (ag >> 16);
+    const std::uint32_t destRb = scaleLanes(dest & 0x00ff00ffu, inverse);
+    const std::uint32_t destAg = scaleLanes((dest >> 8) & 0x00ff00ffu, inverse);
+    return (rb + destRb) | ((ag + destAg) << 8);
+}
+
+inline double unit(double value) {
+    return value <= 0 ? 0 : (value >= 1 ? 1 : value);
+}
+
+// The x where lo <= k + b x + e y <= hi, for one row y at a time: both ends move linearly
+// with y, so a row costs two multiply-adds instead of two divisions.
+class Band {
+public:
+    Band(double k, double b, double e, double lo, double hi) {
+        across_ = std::fabs(b) >= 1e-12;
+        if (!across_) {
+            k_ = k;
+            e_ = e;
+            lo_ = lo;
+            hi_ = hi;
+            return;
+        }
+        from_ = (lo - k) / b;
+        to_ = (hi - k) / b;
+        slope_ = -e / b;
+        if (from_ > to_) {
+            std::swap(from_, to_);
+        }
+    }
+    void narrow(double y, double& from, double& to) const {
+        if (!across_) {
+            const double value = k_ + e_ * y;
+            if (value < lo_ || value > hi_) {
+                to = from - 1;
+            }
+            return;
+        }
+        from = std::max(from, from_ + slope_ * y);
+        to = std::min(to, to_ + slope_ * y);
+    }
+
+private:
+    bool across_ = true;
+    double from_ = 0;
+    double to_ = 0;
+    double slope_ = 0;
+    double k_ = 0;
+    double e_ = 0;
+    double lo_ = 0;
+    double hi_ = 0;
+};
+
+} // namespace
+
+ImageBox opaqueBox(cairo_surface_t* image) {
+    cairo_surface_flush(image);
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const auto* data = cairo_image_surface_get_data(image);
+    ImageBox box{width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != 0) {
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x + 1);
+                box.y1 = std::max(box.y1, y + 1);
+            }
+        }
+    }
+    if (box.x0 >= box.x1) {
+        return {0, 0, 0, 0};
+    }
+    return box;
+}
+
+void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox& opaque,
+                 const RotatedImage& place) {
+    const double values[] = {place.left,   place.top,    place.width, place.height,
+                             place.pivotX, place.pivotY, place.angle, place.alpha};
+    for (const double value : values) {
+        if (!std::isfinite(value)) {
+            return;
+        }
+    }
+    const int alpha = static_cast<int>(std::lround(unit(place.alpha) * 255));
+    if (alpha == 0 || place.width <= 0 || place.height <= 0 || opaque.x0 >= opaque.x1 ||
+        opaque.y0 >= opaque.y1) {
+        return;
+    }
+    const int targetWidth = cairo_image_surface_get_width(target);
+    const int targetHeight = cairo_image_surface_get_height(target);
+    const int imageWidth = cairo_image_surface_get_width(image);
+    const int imageHeight = cairo_image_surface_get_height(image);
+    if (targetWidth <= 0 || targetHeight <= 0 || imageWidth <= 0 || imageHeight <= 0) {
+        return;
+    }
+    auto* targetData = cairo_image_surface_get_data(target);
+    const int targetStride = cairo_image_surface_get_stride(target);
+    const auto* imageData = cairo_image_surface_get_data(image);
+    const int imageStride = cairo_image_surface_get_stride(image);
+
+    const double c = std::cos(place.angle);
+    const double s = std::sin(place.angle);
+    const double w = place.width;
+    const double h = place.height;
+    const double scaleX = imageWidth / w;
+    const double scaleY = imageHeight / h;
+    // Only the part of the rectangle whose samples are not transparent is walked; its edge
+    // pixels still get the coverage of the whole rectangle's edge, so nothing changes but
+    // the work. Beyond the image's first and last rows and columns the edge samples repeat.
+    const double uLo = opaque.x0 == 0 ? -0.5 : opaque.x0 / scaleX;
+    const double uHi = opaque.x1 == imageWidth ? w + 0.5 : opaque.x1 / scaleX;
+    const double vLo = opaque.y0 == 0 ? -0.5 : opaque.y0 / scaleY;
+    const double vHi = opaque.y1 == imageHeight ? h + 0.5 : opaque.y1 / scaleY;
+
+    double minY = INFINITY;
+    double maxY = -INFINITY;
+    for (const double u : {uLo, uHi}) {
+        for (const double v : {vLo, vHi}) {
+            const double dx = place.left + u - place.pivotX;
+            const double dy = place.top + v - place.pivotY;
+            const double y = place.pivotY + dx * s + dy * c;
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    const int firstRow = std::max(0, static_cast<int>(std::floor(minY)) - 1);
+    const int lastRow = std::min(targetHeight - 1, static_cast<int>(std::ceil(maxY)));
+    const double fixedOne = 65536.0;
+    const auto sample = [&](int ix, int iy) {
+        return reinterpret_cast<const std::uint32_t*>(imageData + static_cast<std::ptrdiff_t>(iy) * imageStride)[ix];
+    };
+
+    // Rectangle coordinates of pixel (x, y)'s centre: u across, v down, linear in x and y.
+    const double uK = place.pivotX - place.left - c * place.pivotX - s * place.pivotY + 0.5 * (c + s);
+    const double vK = place.pivotY - place.top + s * place.pivotX - c * place.pivotY + 0.5 * (c - s);
+    const Band uSpan(uK, c, s, uLo, uHi);
+    const Band vSpan(vK, -s, c, vLo, vHi);
+    const Band uInside(uK, c, s, 0.5, w - 0.5);
+    const Band vInside(vK, -s, c, 0.5, h - 0.5);
+
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const double u0 = uK + s * row;
+        const double v0 = vK + c * row;
+        double from = 0;
+        double to = targetWidth - 1;
+        uSpan.narrow(row, from, to);
+        vSpan.narrow(row, from, to);
+        const int first = std::max(0, static_cast<int>(std::ceil(from)));
+        const int last = std::min(targetWidth - 1, static_cast<int>(std::floor(to)));
+        if (first > last) {
+            continue;
+        }
+        // Inside, half a pixel away from every edge, the needle covers whole pixels.
+        double inFrom = from;
+        double inTo = to;
+        uInside.narrow(row, inFrom, inTo);
+        vInside.narrow(row, inFrom, inTo);
+        const int innerFirst = std::max(first, static_cast<int>(std::ceil(inFrom)));
+        const int innerLast = std::min(last, static_cast<int>(std::floor(inTo)));
+
+        auto* out = reinterpret_cast<std::uint32_t*>(targetData + static_cast<std::ptrdiff_t>(row) * targetStride);
+        const auto edgePixel = [&](int x) {
+            const double u = u0 + c * x;
+            const double v = v0 - s * x;
+            const double coverage = unit(u + 0.5) * unit(w - u + 0.5) * unit(v + 0.5) * unit(h - v + 0.5);
+            if (coverage <= 0) {
+                return;
+            }
+            const int ix = std::clamp(static_cast<int>(std::floor(u * scaleX)), 0, imageWidth - 1);
+            const int iy = std::clamp(static_cast<int>(std::floor(v * scaleY)), 0, imageHeight - 1);
+            const std::uint32_t source = sample(ix, iy);
+            const auto weight = static_cast<std::uint32_t>(std::lround(coverage * alpha));
+            if (source != 0 && weight != 0) {
+                out[x] = over(source, weight, out[x]);
+            }
+        };
+        if (innerFirst > innerLast) {
+            for (int x = first; x <= last; ++x) {
+                edgePixel(x);
+            }
+            continue;
+        }
+        for (int x = first; x < innerFirst; ++x) {
+            edgePixel(x);
+        }
+        // Whole pixels: image coordinates in 16.16 fixed point, stepped along the row.
+        auto fu = static_cast<std::int64_t>((u0 + c * innerFirst) * scaleX * fixedOne);
+        auto fv = static_cast<std::int64_t>((v0 - s * innerFirst) * scaleY * fixedOne);
+        const auto du = static_cast<std::int64_t>(c * scaleX * fixedOne);
+        const auto dv = static_cast<std::int64_t>(-s * scaleY * fixedOne);
+        const auto weight = static_cast<std::uint32_t>(alpha);
+        for (int x = innerFirst; x <= innerLast; ++x, fu += du, fv += dv) {
+            const int ix = std::min(static_cast<int>(fu >> 16), imageWidth - 1);
+            const int iy = std::min(static_cast<int>(fv >> 16), imageHeight - 1);
+            const std::uint32_t source = sample(std::max(ix, 0), std::max(iy, 0));
+            if (source != 0) {
+                out[x] = over(source, weight, out[x]);
+            }
+        }
+        for (int x = innerLast + 1; x <= last; ++x) {
+            edgePixel(x);
+        }
+    }
+}
+
+} // namespace sorvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cairo.h>
+
+namespace sorvane {
+
+// Where and how one needle image is drawn: the image fills the rectangle (left, top, width,
+// height), which is turned by angle (radians, clockwise on screen) about the pivot.
+struct RotatedImage {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+    double pivotX = 0;
+    double pivotY = 0;
+    double angle = 0;
+    double alpha = 1;
+};
+
+// The part of an image that is not fully transparent, in image pixels (end exclusive); empty
+// (x0 == x1) for an image with nothing in it.
+struct ImageBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+ImageBox opaqueBox(cairo_surface_t* image);
+
+// Draws a premultiplied ARGB32 image onto a premultiplied ARGB32 target, rotated as placed,
+// sampled nearest (the page draws unsmoothed) with anti-aliased edges. The needle and its
+// trail of ghosts are the page's most frequent drawing, up to a few hundred per frame; cairo
+// draws a rotated image row by row through its general path, this walks only the spans the
+// needle covers, and of the image only the part that has something in it. The caller
+// flushes the target before and marks it dirty after a series of calls.
+void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox& opaque,
+                 const RotatedImage& place);
+
+} // namespace sorvane

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace sorvane {
+
+// The page's inputs, in the order of the document.
+enum class In : std::size_t {
+    changeskin,
+    forceautogainrecalc,
+    showscreensaver,
+    showdate,
+    showguage,
+    showflash,
+    showneedle,
+    showneedleaverage,
+    showpeakdrop,
+    showbarsinner,
+    showbarsouter,
+    showbarsfill,
+    showpeakwave,
+    showmask,
+    showinterlacedsmooth,
+    showinterlaced,
+    isminimized,
+    flashcolor,
+    datecolor,
+    peakdropcolor,
+    barscolor1,
+    barscolor2,
+    barscolor3,
+    showbarsfillcolor,
+    peakwavecolor,
+    maskcolor,
+    maskcolorrgb,
+    showneedlewidth,
+    showneedleheight,
+    vibratepixels,
+    barswidth,
+    peakwavewidth,
+    autogain,
+    volumelevel,
+    // The form.
+    VU,
+    VU2,
+    VUScale,
+    scrolldelta,
+    VUPNGnwheight,
+    VUPNGnw,
+    VUPNGgw,
+    VUPNGgh,
+    count
+};
+
+inline constexpr std::size_t kInputCount = static_cast<std::size_t>(In::count);
+
+struct InputSpec {
+    In input;
+    std::string_view id;
+    std::string_view initial;
+    // The input runs a page function when clicked.
+    bool clickable;
+};
+
+extern const std::array<InputSpec, kInputCount> kPageInputs;
+
+// The input with this id; ids are case-sensitive, as in a document.
+std::optional<In> findInput(std::string_view id);
+
+} // namespace sorvane
