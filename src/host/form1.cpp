@@ -391,7 +391,7 @@ void Form1::showFrame() {
 }
 
 void Form1::applyOpacity(long colorKey, int alpha) {
-    // The key itself is applied by the page bridge (key-colored pixels are left clear); an
+    // The key itself is applied by the page (key-colored pixels are left clear); an
     // opacity outside the slider's range never makes the window vanish or throws.
     (void)colorKey;
     set_opacity(std::clamp(alpha, 25, 255) / 255.0);

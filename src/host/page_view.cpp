@@ -57,6 +57,9 @@ void PageView::canvasDrawn(int gauge) {
 
 bool PageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cairo_t* c = cr->cobj();
+    // The window below is cleared to transparent, so a copy is what painting over it gives.
+    cairo_save(c);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
     for (int gauge = 0; gauge < 2; ++gauge) {
         const FPSMeter* meter = page_.gauge(gauge);
         if (meter == nullptr || meter->canvas().width() <= 0 || meter->canvas().height() <= 0) {
@@ -64,8 +67,10 @@ bool PageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
         const PageRect box = page_.canvasRect(gauge);
         cairo_set_source_surface(c, meter->canvas().surface(), box.x, box.y);
-        cairo_paint(c);
+        cairo_rectangle(c, box.x, box.y, meter->canvas().width(), meter->canvas().height());
+        cairo_fill(c);
     }
+    cairo_restore(c);
     for (const PlayControl& control : page_.playControls()) {
         // Invisible until the pointer is over them.
         if (!control.displayed || !control.hovered || !control.image) {

@@ -99,7 +99,7 @@ void PointerHandler::press(const DocumentEvent& event) {
 }
 
 void PointerHandler::dragStart(const DocumentEvent& event) {
-    // The view's own image dragging is cancelled by the bridge before the event reaches us.
+    // The view never drags the page's images itself; a drag is a press that moves.
     press(event);
 }
 

@@ -15,6 +15,7 @@ namespace sorvane {
 namespace {
 
 constexpr PageColor kShadeDark{0, 0, 0, 0.5};
+constexpr double kMaxWaveHistory = 4 * kMaxCanvasSide;
 constexpr PageColor kShadeClear{255, 255, 255, 0};
 
 std::optional<PageColor> colorOf(const MeterPage& page, In input, double alpha) {
@@ -75,7 +76,7 @@ void FPSMeter::resize() {
     canvas_.resize(width, height);
     // The wave never holds more than one entry per pixel of width, plus the newest.
     if (std::isfinite(width) && width > 0) {
-        peakhistory.reserve(static_cast<std::size_t>(std::min(width, 1e6)) + 2);
+        peakhistory.reserve(static_cast<std::size_t>(std::min(width, kMaxWaveHistory)) + 2);
     }
     if (page_.onCanvasResized) {
         page_.onCanvasResized();
@@ -427,6 +428,9 @@ void FPSMeter::drawWave(double T, double M) {
     // moves the next frame's start.
     const double reach = W + canvas_.lineWidth() * 10;
     bool tracing = true;
+    // The history holds one entry per pixel of width; a gauge of absurd width (its canvas is
+    // cut to a sane size anyway) must not make it grow without end.
+    const double historyLimit = std::min(W, kMaxWaveHistory);
     // Entries leave from the front while the walk goes on toward it, so an index names a
     // newer entry after each removal: the page's own loop reads the trace that way.
     for (std::size_t i = last; i >= 1; --i) {
@@ -437,7 +441,7 @@ void FPSMeter::drawWave(double T, double M) {
             canvas_.lineTo(isRight ? lastlinex : W - lastlinex, peakhistory[i]);
             tracing = lastlinex <= reach;
         }
-        if (static_cast<double>(i) > W) {
+        if (static_cast<double>(i) > historyLimit) {
             peakhistory.erase(peakhistory.begin());
         }
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace sorvane {
 
@@ -69,13 +70,20 @@ void GaugeCanvas::resize(double width, double height) {
     double w = integer(width);
     double h = integer(height);
     if (w > kMaxCanvasSide || h > kMaxCanvasSide || w * h > static_cast<double>(kMaxCanvasPixels)) {
-        std::fprintf(stderr,
-                     "sorvane: warning: a gauge of %.0fx%.0f pixels is too large; it is drawn "
-                     "on a canvas cut to at most %dx%d pixels\n",
-                     w, h, kMaxCanvasSide, kMaxCanvasSide);
+        const double asked = w;
+        const double askedHeight = h;
         w = std::min(w, static_cast<double>(kMaxCanvasSide));
         h = std::min(h, std::floor(static_cast<double>(kMaxCanvasPixels) / std::max(w, 1.0)));
         h = std::min(h, static_cast<double>(kMaxCanvasSide));
+        // Both gauges get the same size one after the other: one line tells of the pair.
+        static std::pair<double, double> told{-1, -1};
+        if (told != std::pair{asked, askedHeight}) {
+            told = {asked, askedHeight};
+            std::fprintf(stderr,
+                         "sorvane: warning: a gauge of %.0fx%.0f pixels is too large; it is "
+                         "drawn on a canvas cut to %.0fx%.0f pixels\n",
+                         asked, askedHeight, w, h);
+        }
     }
     width_ = static_cast<int>(w);
     height_ = static_cast<int>(h);
@@ -106,7 +114,7 @@ void GaugeCanvas::clear() {
     clearPending_ = true;
 }
 
-void GaugeCanvas::settleClear() {
+void GaugeCanvas::settleClear() const {
     if (!clearPending_) {
         return;
     }

@@ -37,7 +37,12 @@ public:
     void resize(double width, double height);
     int width() const { return width_; }
     int height() const { return height_; }
-    cairo_surface_t* surface() const { return surface_.get(); }
+    // The picture as drawn so far, for readers: a clear still pending is carried out first,
+    // so a frame with nothing to draw shows nothing rather than the frame before.
+    cairo_surface_t* surface() const {
+        settleClear();
+        return surface_.get();
+    }
 
     void clear();
     double lineWidth() const { return lineWidth_; }
@@ -66,7 +71,7 @@ private:
     bool usable() const { return cr_ != nullptr && width_ > 0 && height_ > 0; }
     // A clear is carried out only when something draws over part of the picture: a copy of
     // a whole canvas-sized picture replaces it anyway.
-    void settleClear();
+    void settleClear() const;
 
     SurfacePtr surface_;
     cairo_t* cr_ = nullptr;
@@ -76,7 +81,7 @@ private:
     bool pathOpen_ = false;
     // The picture is fully transparent, or is to be cleared before the next drawing.
     bool clear_ = true;
-    bool clearPending_ = false;
+    mutable bool clearPending_ = false;
 };
 
 // A skin image scaled to its gauge once and copied 1:1 afterwards. Unsmoothed scaling only

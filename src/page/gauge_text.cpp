@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace sorvane {
 
@@ -73,7 +76,14 @@ PangoFontMap* gaugeFontMap() {
             std::error_code error;
             std::filesystem::create_directories(folder, error);
             if (!std::filesystem::exists(font, error)) {
-                writeResource(font, "FONT");
+                // Written aside and renamed, so another process starting at the same time
+                // never reads half a font.
+                const std::filesystem::path partial =
+                    folder / ("digital-7-mono.ttf." + std::to_string(getpid()));
+                if (writeResource(partial, "FONT")) {
+                    std::filesystem::rename(partial, font, error);
+                }
+                std::filesystem::remove(partial, error);
             }
             if (!FcConfigAppFontAddFile(FcConfigGetCurrent(),
                                         reinterpret_cast<const FcChar8*>(font.c_str()))) {

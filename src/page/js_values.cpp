@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 
 namespace sorvane {
 
@@ -116,10 +118,14 @@ double jsNumber(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {
-        // Too large becomes Infinity and too small 0, as in the script engine.
-        const bool tiny = text.find_first_of("eE") != std::string_view::npos &&
-                          text.find("e-") != std::string_view::npos;
-        return tiny ? sign * 0.0 : sign * std::numeric_limits<double>::infinity();
+        // Too large becomes Infinity and too small 0 (or the nearest tiny double), as in the
+        // script engine. Which one it is depends on the whole literal ("1E-400", or many
+        // zeros after the point), so the C library decides, in the C locale whatever the
+        // program's own.
+        static const locale_t cLocale =
+            newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        const std::string literal(text);
+        return sign * strtod_l(literal.c_str(), nullptr, cLocale);
     }
     if (error != std::errc() || end != text.data() + text.size()) {
         return kNaN;
@@ -198,11 +204,8 @@ std::string jsToFixed(double value, int digits) {
             kept.insert(kept.begin(), '1');
         }
     }
-    bool zero = true;
-    for (const char c : kept) {
-        zero = zero && (c == '0' || c == '.');
-    }
-    if (value < 0 && !zero) {
+    // A negative value keeps its sign even where its digits round to zero ("-0.00").
+    if (value < 0) {
         kept.insert(kept.begin(), '-');
     }
     return kept;
@@ -216,7 +219,11 @@ double jsRound(double value) {
     if (!std::isfinite(value)) {
         return value;
     }
-    return std::floor(value + 0.5);
+    // value + 0.5 can round up on its own (0.49999999999999994) or lose the last bit of a
+    // large value; the fraction left by floor is exact.
+    const double whole = std::floor(value);
+    const double rounded = value - whole >= 0.5 ? whole + 1 : whole;
+    return rounded == 0 && std::signbit(value) ? -0.0 : rounded;
 }
 
 double jsMin(double a, double b) {

@@ -4,6 +4,8 @@
 #include "page/js_values.h"
 #include "page/page_statistics.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -254,6 +256,9 @@ void MeterPage::changeskinfunc(std::string_view path) {
     images.gaugeHitRight = load("GaugeHitRight.png");
     images.needle = load("Needle.png");
     images.needleBox = images.needle ? opaqueBox(images.needle.get()) : ImageBox{};
+    // Decoding leaves the heap with the decoders' buffers freed but still mapped; the meter
+    // runs for days, so they go back to the system now.
+    malloc_trim(0);
     images.mask = load("mask.png");
     images.maskRight = load("maskRight.png");
 }
@@ -540,7 +545,11 @@ void MeterPage::wheel(const DocumentEvent& event) {
             g.showboostchange = true;
         }
     }
-    g.requestedfpsMeterMaxValue = jsMin(100, jsMax(1, g.requestedfpsMeterMaxValue));
+    // Only a gain notch requests a ceiling. Clamping the "no request" of a volume notch as
+    // well would request a ceiling of 1: every volume step would throw the gain to its top.
+    if (!overLeft) {
+        g.requestedfpsMeterMaxValue = jsMin(100, jsMax(1, g.requestedfpsMeterMaxValue));
+    }
 }
 
 void MeterPage::mouseMove(const DocumentEvent& event) {

@@ -66,8 +66,9 @@ void PageClock::advanceTo(double time) {
         std::function<void()> callback;
         if (next->interval > 0) {
             next->due += next->interval;
-            // A clock that jumped far ahead fires a late interval once, not once per slot.
-            if (next->due <= time) {
+            // A live clock that jumped far ahead (the main loop was held up) fires a late
+            // interval once, not once per slot; a clock advanced by hand fires every slot.
+            if (liveTime && next->due <= time) {
                 next->due = time + next->interval - std::fmod(time - next->due, next->interval);
             }
             next->order = nextOrder_++;

@@ -7,7 +7,7 @@
 
 namespace sorvane {
 
-// The resources carried inside the program, by name ("FONT", "VU.HTM", ...).
+// The resources carried inside the program, by name ("FONT", "BRIVEX.ZIP", ...).
 std::optional<std::string> loadResource(std::string_view name);
 
 // Writes the named resource byte for byte to a file that does not exist yet. Returns false,

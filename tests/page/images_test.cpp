@@ -1,0 +1,387 @@
+// Skin images from strangers, canvases held to a size, and the needle's rotated drawing.
+
+#include "page_fixture.h"
+
+#include "page/gauge_canvas.h"
+#include "page/needle_blit.h"
+#include "page/skin_image.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sorvane::testing {
+namespace {
+
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+std::string readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string bigEndian(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A PNG signature and a well-formed header chunk declaring width x height, nothing more.
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    std::string chunk =
+        "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x06\0\0\0", 5);
+    std::uint32_t crc = 0xffffffffU;
+    for (const char c : chunk) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
+        }
+    }
+    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + chunk + bigEndian(~crc);
+}
+
+TEST(SkinImageTest, AGoodImageIsPremultiplied) {
+    TempFolder folder("sorvane-image");
+    const auto file = folder.path() / "good.png";
+    writePng(file, 3, 1, [](cairo_t* cr) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        fillRect(cr, {255, 0, 0, 255}, 0, 0, 1, 1);
+        fillRect(cr, {0, 255, 0, 128}, 1, 0, 1, 1);
+    });
+    ::testing::internal::CaptureStderr();
+    const SurfacePtr image = loadSkinImage(file);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(cairo_image_surface_get_width(image.get()), 3);
+    const auto words = premultipliedPixels(image.get());
+    EXPECT_EQ(words[0], 0xffff0000U);
+    EXPECT_EQ(words[1], 0x80008000U);
+    EXPECT_EQ(words[2], 0U);
+}
+
+TEST(SkinImageTest, AnUnusableFileIsLeftOutWithOneWarning) {
+    TempFolder folder("sorvane-image");
+    // A real image to cut short.
+    const auto whole = folder.path() / "whole.png";
+    writePng(whole, 64, 64, [](cairo_t* cr) {
+        for (int i = 0; i < 64; ++i) {
+            fillRect(cr, {i * 4, 255 - i * 4, (i * 37) % 256, 255}, i, 0, 1, 64);
+            fillRect(cr, {(i * 91) % 256, i, 0, 200}, 0, i, 64, 1);
+        }
+    });
+    const std::string png = readBytes(whole);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated.png", png.substr(0, png.size() / 2)},
+        {"header-only.png", png.substr(0, 33)},
+        {"empty.png", ""},
+        {"text.png", "this is not an image\n"},
+        {"huge.png", pngHeaderOnly(60000, 60000)},
+        {"wide.png", pngHeaderOnly(kMaxSkinImageSide + 1, 1)},
+        {"zero.png", pngHeaderOnly(0, 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.path() / c.name;
+        writeBytes(file, c.bytes);
+        ::testing::internal::CaptureStderr();
+        const SurfacePtr image = loadSkinImage(file);
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(image);
+        EXPECT_EQ(lineCount(warnings), 1) << warnings;
+        EXPECT_NE(warnings.find(c.name), std::string::npos) << warnings;
+    }
+    // A missing file is simply no image, and no news.
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadSkinImage(folder.path() / "missing.png"));
+    EXPECT_FALSE(loadSkinImage(folder.path()));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    // And the whole one still loads.
+    EXPECT_TRUE(loadSkinImage(whole));
+}
+
+using HugeGaugeTest = PageTest;
+
+TEST_F(HugeGaugeTest, AHugeGaugeIsDrawnOnABoundedCanvasWithOneWarning) {
+    const struct {
+        const char* width;
+        const char* height;
+        const char* scale;
+    } cases[] = {{"100000", "479", "1"}, {"60000", "60000", "1"}, {"928", "479", "1e6"}};
+    // A needle as large as the gauge would cover the whole canvas two hundred times a frame.
+    page().setValue("showneedle", "0");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + "x" + c.height + " at " + c.scale);
+        ASSERT_TRUE(page().poke("VUScale", "0.5"));
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(page().poke("VUPNGgw", c.width));
+        ASSERT_TRUE(page().poke("VUPNGgh", c.height));
+        ASSERT_TRUE(page().poke("VUScale", c.scale));
+        ASSERT_TRUE(page().poke("VU", "50"));
+        ASSERT_TRUE(page().poke("VU2", "50"));
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lineCount(warnings), 1) << warnings;
+        EXPECT_NE(warnings.find("too large"), std::string::npos) << warnings;
+        for (int gauge = 0; gauge < 2; ++gauge) {
+            const GaugeCanvas& drawn = canvas(gauge);
+            EXPECT_GT(drawn.width(), 0);
+            EXPECT_GT(drawn.height(), 0);
+            EXPECT_LE(drawn.width(), kMaxCanvasSide);
+            EXPECT_LE(drawn.height(), kMaxCanvasSide);
+            EXPECT_LE(static_cast<long long>(drawn.width()) * drawn.height(), kMaxCanvasPixels);
+            EXPECT_EQ(cairo_image_surface_get_width(drawn.surface()), drawn.width());
+            EXPECT_EQ(cairo_image_surface_get_height(drawn.surface()), drawn.height());
+        }
+        // The gauges still draw: the face is on the canvas.
+        EXPECT_EQ(pixel(canvas(0), 1, 1)[3], 255);
+        EXPECT_DOUBLE_EQ(page().canvasRect(1).width, canvas(1).width());
+        ASSERT_TRUE(page().poke("VUPNGgw", "928"));
+        ASSERT_TRUE(page().poke("VUPNGgh", "479"));
+    }
+}
+
+TEST(GaugeCanvasTest, SizesKeepTheIntegerPartWithinTheBounds) {
+    const struct {
+        double width;
+        double height;
+        int expectedWidth;
+        int expectedHeight;
+        bool warned;
+    } cases[] = {
+        {133.9, 66.2, 133, 66, false},   {NAN, 10, 0, 10, false},
+        {-5, 10, 0, 10, false},          {INFINITY, 10, 0, 10, false},
+        {4096, 1024, 4096, 1024, false}, {5000, 10, 4096, 10, true},
+        {3000, 3000, 3000, 1398, true},  {1e300, 1e300, 4096, 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        GaugeCanvas canvas;
+        ::testing::internal::CaptureStderr();
+        canvas.resize(c.width, c.height);
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(canvas.width(), c.expectedWidth);
+        EXPECT_EQ(canvas.height(), c.expectedHeight);
+        EXPECT_EQ(lineCount(warnings), c.warned ? 1 : 0) << warnings;
+        // Every canvas has a surface to read, even an empty one.
+        ASSERT_NE(canvas.surface(), nullptr);
+        EXPECT_EQ(cairo_surface_status(canvas.surface()), CAIRO_STATUS_SUCCESS);
+    }
+}
+
+// ---- the needle -----------------------------------------------------------------------
+
+// A needle image with a different color in every row and a clear column down its middle;
+// margin clear pixels around it.
+SurfacePtr needleImage(int width, int height, int margin = 0) {
+    SurfacePtr image = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_t* cr = cairo_create(image.get());
+    for (int y = margin; y < height - margin; ++y) {
+        fillRect(cr, {255, (y * 5) % 256, 255 - (y * 3) % 256, 255}, margin, y, width - 2 * margin,
+                 1);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(cr, width / 2, 0, 1, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return image;
+}
+
+// The page's way of drawing one needle: the target's pixels taken, changed, handed back.
+void blit(cairo_surface_t* target, cairo_surface_t* image, const ImageBox& box,
+          const RotatedImage& place) {
+    cairo_surface_flush(target);
+    blitRotated(target, image, box, place);
+    cairo_surface_mark_dirty(target);
+}
+
+void blit(cairo_surface_t* target, cairo_surface_t* image, const RotatedImage& place) {
+    blit(target, image, opaqueBox(image), place);
+}
+
+// The same placement drawn by cairo: the rectangle turned about the pivot, its edges
+// anti-aliased, the image inside sampled nearest.
+void cairoRotated(cairo_surface_t* target, cairo_surface_t* image, const RotatedImage& place) {
+    cairo_t* cr = cairo_create(target);
+    cairo_translate(cr, place.pivotX, place.pivotY);
+    cairo_rotate(cr, place.angle);
+    cairo_translate(cr, -place.pivotX, -place.pivotY);
+    cairo_rectangle(cr, place.left, place.top, place.width, place.height);
+    cairo_clip(cr);
+    cairo_translate(cr, place.left, place.top);
+    cairo_scale(cr, place.width / cairo_image_surface_get_width(image),
+                place.height / cairo_image_surface_get_height(image));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    // The edge's soft pixels take their color from the nearest image pixel.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr, place.alpha);
+    cairo_destroy(cr);
+}
+
+struct BlitComparison {
+    double meanDifference = 0; // per channel, over the pixels either drawing touched
+    int worst = 0;             // the largest difference of any channel
+    int partial = 0;           // pixels of the blit neither clear nor at full strength
+    int touched = 0;
+};
+
+BlitComparison compareBlit(cairo_surface_t* image, const RotatedImage& place, int size,
+                           std::uint32_t background) {
+    const auto canvas = [&] {
+        SurfacePtr surface =
+            adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+        auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface.get()));
+        const int stride = cairo_image_surface_get_stride(surface.get()) / 4;
+        for (int y = 0; y < size; ++y) {
+            std::fill(data + y * stride, data + y * stride + size, background);
+        }
+        cairo_surface_mark_dirty(surface.get());
+        return surface;
+    };
+    SurfacePtr blitted = canvas();
+    SurfacePtr drawn = canvas();
+    blit(blitted.get(), image, place);
+    cairoRotated(drawn.get(), image, place);
+    const auto a = premultipliedPixels(blitted.get());
+    const auto b = premultipliedPixels(drawn.get());
+    BlitComparison result;
+    double sum = 0;
+    const std::uint32_t full = static_cast<std::uint32_t>(std::lround(place.alpha * 255));
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == background && b[i] == background) {
+            continue;
+        }
+        ++result.touched;
+        int worst = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int difference = std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
+                                            static_cast<int>((b[i] >> shift) & 0xff));
+            sum += difference;
+            worst = std::max(worst, difference);
+        }
+        result.worst = std::max(result.worst, worst);
+        const std::uint32_t alpha = a[i] >> 24;
+        result.partial += background == 0 && alpha > 0 && alpha + 2 < full;
+    }
+    result.meanDifference = result.touched > 0 ? sum / (4.0 * result.touched) : 0;
+    return result;
+}
+
+TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
+    const SurfacePtr image = needleImage(8, 100);
+    const struct {
+        double width;
+        double height;
+        double angle;
+        double alpha;
+        std::uint32_t background;
+    } cases[] = {
+        {8, 100, 0, 1, 0},
+        {8, 100, 0.3, 1, 0},
+        {8, 100, -0.7, 1, 0},
+        {8 * 1.37, 120, 1.2, 1, 0},
+        {8 * 0.97, 112, -1.0, 0.3, 0},
+        {5.5, 90, 0.05, 0.1, 0},
+        {8, 100, 0.45, 1, 0xff204060U},
+        {8 * 1.37, 120, -0.2, 0.3, 0xff204060U},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("angle " + std::to_string(c.angle) + ", alpha " + std::to_string(c.alpha) +
+                     ", size " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        RotatedImage place;
+        place.width = c.width;
+        place.height = c.height;
+        place.pivotX = 100;
+        place.pivotY = 130;
+        place.left = place.pivotX - c.width / 2;
+        place.top = place.pivotY - c.height;
+        place.angle = c.angle;
+        place.alpha = c.alpha;
+        const BlitComparison result = compareBlit(image.get(), place, 200, c.background);
+        EXPECT_GT(result.touched, c.width * c.height * 0.8);
+        // Inside, the same image pixels; along the edges a coverage within a few levels.
+        EXPECT_LT(result.meanDifference, 2.5);
+        EXPECT_LE(result.worst, 32);
+        // A turned needle has soft edges along both long sides.
+        if (c.background == 0 && std::fabs(c.angle) > 0.1) {
+            EXPECT_GT(result.partial, c.height);
+        }
+    }
+}
+
+// Walking only the part of the image that has something in it draws the same pixels as
+// walking all of it.
+TEST(NeedleBlitTest, TheClearMarginOfTheImageChangesNothing) {
+    const SurfacePtr image = needleImage(16, 120, 4);
+    const ImageBox box = opaqueBox(image.get());
+    EXPECT_EQ(box.x0, 4);
+    EXPECT_EQ(box.y0, 4);
+    EXPECT_EQ(box.x1, 12);
+    EXPECT_EQ(box.y1, 116);
+    const ImageBox whole{0, 0, 16, 120};
+    for (const double angle : {0.0, 0.01, 0.3, -0.7, 1.3, -1.57, 3.0}) {
+        for (const double scale : {1.0, 0.35, 1.37}) {
+            SCOPED_TRACE("angle " + std::to_string(angle) + ", scale " + std::to_string(scale));
+            RotatedImage place;
+            place.width = 16 * scale;
+            place.height = 120 * scale;
+            place.pivotX = 100.25;
+            place.pivotY = 130;
+            place.left = place.pivotX - place.width / 2;
+            place.top = place.pivotY - place.height;
+            place.angle = angle;
+            place.alpha = 0.7;
+            SurfacePtr walked =
+                adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200));
+            SurfacePtr narrowed =
+                adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200));
+            blit(walked.get(), image.get(), whole, place);
+            blit(narrowed.get(), image.get(), box, place);
+            EXPECT_EQ(worstChannelDifference(walked.get(), narrowed.get()), 0);
+        }
+    }
+}
+
+TEST(NeedleBlitTest, PartlyOutsideOrUnusablePlacementsStayWithinTheTarget) {
+    const SurfacePtr image = needleImage(8, 100);
+    SurfacePtr target = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 50, 40));
+    // Hanging over every edge: only what lies inside is drawn.
+    for (const double angle : {0.0, 0.8, -2.0, 3.1}) {
+        RotatedImage place{-20, -30, 60, 200, 25, 20, angle, 1};
+        blit(target.get(), image.get(), place);
+    }
+    EXPECT_NE(premultipliedPixels(target.get())[20 * 50 + 25], 0U);
+    // Nothing for a placement that is not finite, has no size or no strength.
+    SurfacePtr clear = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 50, 40));
+    const RotatedImage unusable[] = {
+        {NAN, 0, 8, 100, 25, 20, 0, 1},   {0, 0, INFINITY, 100, 25, 20, 0, 1},
+        {0, 0, 8, 100, 25, 20, NAN, 1},   {0, 0, 0, 100, 25, 20, 0, 1},
+        {0, 0, 8, -100, 25, 20, 0, 1},    {0, 0, 8, 100, 25, 20, 0, 0},
+        {0, 0, 8, 100, 25, 20, 0, 0.001}, {0, 0, 8, 100, 25, 20, 0, NAN},
+    };
+    for (const RotatedImage& place : unusable) {
+        blit(clear.get(), image.get(), place);
+    }
+    // Nor for an image with nothing in it.
+    const SurfacePtr empty = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 100));
+    EXPECT_EQ(opaqueBox(empty.get()).x1, 0);
+    blit(clear.get(), empty.get(), RotatedImage{0, 0, 8, 100, 25, 20, 0.3, 1});
+    for (const std::uint32_t word : premultipliedPixels(clear.get())) {
+        ASSERT_EQ(word, 0U);
+    }
+}
+
+} // namespace
+} // namespace sorvane::testing
