@@ -1,10 +1,12 @@
 #include "page/js_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <locale.h>
 
 namespace sorvane {
@@ -161,12 +163,33 @@ std::string jsNumberText(double value) {
     if (value == 0) {
         return "0";
     }
+    // The shortest digits that read back as the value, then laid out as the script engine
+    // lays them out: plain decimals from 1e-6 to below 1e21, an exponent beyond.
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     if (error != std::errc()) {
         return "NaN";
     }
-    return std::string(buffer, end);
+    const std::string scientific(buffer, end);
+    const std::size_t e = scientific.find('e');
+    std::string digits = scientific.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    const int k = static_cast<int>(digits.size());
+    const int n = std::stoi(scientific.substr(e + 1)) + 1;
+    std::string text;
+    if (k <= n && n <= 21) {
+        text = digits + std::string(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        text = digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        text = "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
+    } else {
+        const int exponent = n - 1;
+        text = digits.substr(0, 1) + (k > 1 ? "." + digits.substr(1) : "") + "e" +
+               (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
+    }
+    return value < 0 ? "-" + text : text;
 }
 
 std::string jsToFixed(double value, int digits) {

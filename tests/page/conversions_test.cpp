@@ -102,7 +102,8 @@ TEST(JsNumberTest, NumbersWrittenIntoInputs) {
     } cases[] = {{0, "0"},       {-0.0, "0"},        {100, "100"},
                  {-3, "-3"},     {0.5, "0.5"},       {0.1 + 0.2, "0.30000000000000004"},
                  {NAN, "NaN"},   {kInf, "Infinity"}, {-kInf, "-Infinity"},
-                 {1e21, "1e+21"}};
+                 {1e21, "1e+21"}, {1e20, "100000000000000000000"}, {1e-7, "1e-7"},
+                 {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {123.456, "123.456"}};
     for (const auto& c : cases) {
         EXPECT_EQ(jsNumberText(c.value), c.text) << c.value;
     }
