@@ -95,6 +95,7 @@ Form1::Form1(fs::path programFolder)
     layout_.put(WebBrowser1, pixels(-15, tppx_), pixels(-30, tppy_));
     layout_.show_all();
 
+    PageView::acceptDrops(*this);
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
     // The view's own repaint follows every frame; the input shape follows at its own pace.
@@ -287,6 +288,11 @@ bool Form1::on_focus_out_event(GdkEventFocus* event) {
     // The meter losing the focus is the page's focus-out too.
     meterPage.dispatch(DocumentEvent{"focusout", "", 0, 0, false, 0});
     return handled;
+}
+
+void Form1::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int, int,
+                                  const Gtk::SelectionData& data, guint, guint time) {
+    WebBrowser1.dropped(context, data, time);
 }
 
 bool Form1::on_key_press_event(GdkEventKey* event) {
@@ -588,8 +594,9 @@ bool Form1::on_configure_event(GdkEventConfigure* event) {
     const PixelRect seen{x, y, event->width, event->height};
     // X answers requests late: until the window shows what was last asked for, reports are
     // of older states and must not undo the model. A request the window manager never
-    // grants stops counting after half a second.
-    constexpr gint64 kRequestPatienceUs = 500000;
+    // grants stops counting after three seconds: a loaded desktop can take well over half a
+    // second to place a new window, and a stale report taken for a move puts it at (0, 0).
+    constexpr gint64 kRequestPatienceUs = 3000000;
     if (requested_) {
         const bool granted = seen == *requested_;
         const bool expired = g_get_monotonic_time() - requestedAt_ > kRequestPatienceUs;

@@ -119,6 +119,8 @@ protected:
     bool on_configure_event(GdkEventConfigure* event) override;
     bool on_focus_out_event(GdkEventFocus* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
+    void on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                               const Gtk::SelectionData& data, guint info, guint time) override;
 
 private:
     // The options dialog, created (hidden) the first time anything needs it.

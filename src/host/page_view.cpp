@@ -42,9 +42,13 @@ PageView::PageView(MeterPage& page) : page_(page) {
     page_.onFrame = [this](int gauge) { canvasDrawn(gauge); };
     page_.onCanvasResized = [this] { queue_draw(); };
     page_.onPlayControlsChanged = [this] { queue_draw(); };
-    drag_dest_set({Gtk::TargetEntry("text/uri-list"), Gtk::TargetEntry("UTF8_STRING"),
-                   Gtk::TargetEntry("text/plain")},
-                  Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY | Gdk::ACTION_LINK | Gdk::ACTION_MOVE);
+}
+
+void PageView::acceptDrops(Gtk::Widget& target) {
+    target.drag_dest_set({Gtk::TargetEntry("text/uri-list"), Gtk::TargetEntry("UTF8_STRING"),
+                          Gtk::TargetEntry("text/plain")},
+                         Gtk::DEST_DEFAULT_ALL,
+                         Gdk::ACTION_COPY | Gdk::ACTION_LINK | Gdk::ACTION_MOVE);
 }
 
 void PageView::canvasDrawn(int gauge) {
@@ -155,8 +159,8 @@ bool PageView::on_scroll_event(GdkEventScroll* event) {
     return true;
 }
 
-void PageView::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int, int,
-                                     const Gtk::SelectionData& data, guint, guint time) {
+void PageView::dropped(const Glib::RefPtr<Gdk::DragContext>& context,
+                       const Gtk::SelectionData& data, guint time) {
     std::string link;
     if (data.get_length() > 0) {
         const std::vector<Glib::ustring> uris = data.get_uris();

@@ -15,6 +15,12 @@ public:
 
     // Pastes a link from the clipboard as a navigation request (Ctrl+V over the meter).
     void pasteLink();
+    // Takes a drop on the meter window as a navigation request. The window, not the view,
+    // is the drop target: the view lies inside a layout that drop-target lookup does not
+    // always see through.
+    static void acceptDrops(Gtk::Widget& target);
+    void dropped(const Glib::RefPtr<Gdk::DragContext>& context, const Gtk::SelectionData& data,
+                 guint time);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -24,8 +30,6 @@ protected:
     bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
     bool on_scroll_event(GdkEventScroll* event) override;
-    void on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
-                               const Gtk::SelectionData& data, guint info, guint time) override;
 
 private:
     void send(const char* kind, double x, double y, guint state, double deltaY = 0);

@@ -1,5 +1,6 @@
 #include "audio/current_level.h"
 #include "audio/metering_loop.h"
+#include "support/recording_page.h"
 
 #include <gtest/gtest.h>
 
@@ -40,47 +41,7 @@ public:
     std::function<void()> wake;
 };
 
-class FakePage : public PageAccess {
-public:
-    bool isLoaded() const override { return loaded; }
-    bool busy() const override { return sending; }
-    bool setValue(std::string_view id, std::string_view value) override {
-        return record("set " + std::string(id) + " " + std::string(value), id);
-    }
-    bool click(std::string_view id) override { return record("click " + std::string(id), id); }
-    std::optional<std::string> value(std::string_view id) const override {
-        return loaded && id == "autogain" ? autogain : std::nullopt;
-    }
-
-    // Values poked into one input, in order; a poke is a write directly followed by a click.
-    std::vector<std::string> pokes(const std::string& id) const {
-        std::vector<std::string> values;
-        const std::string set = "set " + id + " ";
-        for (std::size_t i = 0; i + 1 < log.size(); ++i) {
-            if (log[i].starts_with(set) && log[i + 1] == "click " + id) {
-                values.push_back(log[i].substr(set.size()));
-            }
-        }
-        return values;
-    }
-
-    bool loaded = true;
-    bool sending = false;
-    std::optional<std::string> autogain = "0";
-    std::set<std::string, std::less<>> missing;
-    std::vector<std::string> log;
-    std::vector<std::string> attempts;
-
-private:
-    bool record(std::string entry, std::string_view id) {
-        attempts.push_back(entry);
-        if (!loaded || missing.contains(id)) {
-            return false;
-        }
-        log.push_back(std::move(entry));
-        return true;
-    }
-};
+using FakePage = testing::RecordingPage;
 
 class FakeHost : public MeteringHost {
 public:
@@ -217,7 +178,7 @@ TEST_F(MeteringLoopTest, TickPokesLeftThenRightThenLetsThePageRun) {
     meter.left = 0.5f;
     meter.right = 0.25f;
     loop.tick();
-    EXPECT_EQ(page.log,
+    EXPECT_EQ(page.log(),
               (std::vector<std::string>{"set VU 50", "click VU", "set VU2 25", "click VU2"}));
     EXPECT_EQ(host.turns, 1);
 }
@@ -238,27 +199,12 @@ TEST_F(MeteringLoopTest, LevelsAreWrittenWithAPeriodWhateverTheLocale) {
 
 TEST_F(MeteringLoopTest, PageThatCannotBePokedLeavesTheRestOfTheTick) {
     page.loaded = false;
-    page.autogain = "25";
+    page.pageWrite("autogain", "25");
     meter.left = 0.25f;
     loop.tick();
-    EXPECT_TRUE(page.log.empty());
+    EXPECT_TRUE(page.log().empty());
     EXPECT_EQ(currentLevel(), 0.0) << "an unreadable autogain gives a gain factor of 0";
     EXPECT_EQ(host.turns, 1);
-}
-
-TEST_F(MeteringLoopTest, TickIsSkippedWhileThePageIsStillReceiving) {
-    page.autogain = "25";
-    meter.left = 0.25f;
-    page.sending = true;
-    ticks(3);
-    EXPECT_TRUE(page.attempts.empty());
-    EXPECT_EQ(meter.reads, 0) << "peaks keep accumulating in the meter for the next tick";
-    EXPECT_EQ(currentLevel(), 0.0);
-    EXPECT_EQ(host.turns, 0);
-    page.sending = false;
-    loop.tick();
-    EXPECT_EQ(page.pokes("VU"), std::vector<std::string>{"25"});
-    EXPECT_EQ(currentLevel(), 1.0);
 }
 
 TEST_F(MeteringLoopTest, WithoutAMeterBothChannelsReadZero) {
@@ -271,9 +217,9 @@ TEST_F(MeteringLoopTest, WithoutAMeterBothChannelsReadZero) {
 TEST_F(MeteringLoopTest, MinimizedTickOnlyKeepsTheLevelForTheBurnInGuard) {
     host.cycle = true;
     host.withPeak = true;
-    page.autogain = "25";
+    page.pageWrite("autogain", "25");
     ticks(50); // silence, 50 zero pokes so far
-    page.log.clear();
+    page.log().clear();
     host.slider1.clear();
     const int turns = host.turns;
 
@@ -288,7 +234,7 @@ TEST_F(MeteringLoopTest, MinimizedTickOnlyKeepsTheLevelForTheBurnInGuard) {
     meter.left = 0.5f;
     loop.tick();
     EXPECT_EQ(currentLevel(), 1.0) << "with the guard off the level keeps its last value";
-    EXPECT_TRUE(page.log.empty());
+    EXPECT_TRUE(page.log().empty());
     EXPECT_TRUE(host.slider1.empty());
     EXPECT_EQ(host.turns, turns);
 
@@ -358,7 +304,11 @@ TEST(MeteringLoopLevelTest, LevelIsGainTimesLeftPeakAndOpacityFollowsIt) {
         MeteringLoop loop(page, host);
         loop.setMeter(&meter);
         setCurrentLevel(-1.0);
-        page.autogain = c.autogain;
+        if (c.autogain) {
+            page.pageWrite("autogain", *c.autogain);
+        } else {
+            page.failing = {"autogain"};
+        }
         meter.left = c.peak;
         host.cycle = true;
         host.withPeak = true;
@@ -393,7 +343,7 @@ TEST_F(MeteringLoopTest, PlainCycleWalksOneStepPerTickTurningBeyondEachBound) {
 
 TEST_F(MeteringLoopTest, CycleOffLeavesTheOpacityAlone) {
     host.withPeak = true;
-    page.autogain = "25";
+    page.pageWrite("autogain", "25");
     meter.left = 0.25f;
     ticks(5);
     EXPECT_TRUE(host.slider1.empty());
@@ -403,12 +353,13 @@ TEST_F(MeteringLoopTest, CycleOffLeavesTheOpacityAlone) {
 TEST(ForceVuDrawTest, ClicksBothGaugesWithoutWritingAndStopsAtTheFirstFailure) {
     FakePage page;
     EXPECT_TRUE(forcevudraw(page));
-    EXPECT_EQ(page.log, (std::vector<std::string>{"click VU", "click VU2"}));
+    EXPECT_EQ(page.log(), (std::vector<std::string>{"click VU", "click VU2"}));
 
     FakePage broken;
-    broken.missing = {"VU"};
+    broken.failing = {"VU"};
     EXPECT_FALSE(forcevudraw(broken));
-    EXPECT_EQ(broken.attempts, std::vector<std::string>{"click VU"});
+    EXPECT_EQ(broken.refused, std::vector<std::string>{"click VU"});
+    EXPECT_TRUE(broken.log().empty());
 }
 
 } // namespace

@@ -31,22 +31,7 @@ protected:
     // The upper part of the left gauge, where the needle swings and the face lights up; the
     // clock's text lies below it.
     static std::vector<unsigned char> gaugeTop(int x, int y) {
-        const std::string bytes = run("import -window root -crop 200x60+" + std::to_string(x + 70) +
-                                      "+" + std::to_string(y + 20) + " -depth 8 rgb:-");
-        return {bytes.begin(), bytes.end()};
-    }
-
-    static int differingPixels(const std::vector<unsigned char>& a,
-                               const std::vector<unsigned char>& b) {
-        int count = 0;
-        for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
-            int distance = 0;
-            for (std::size_t k = 0; k < 3; ++k) {
-                distance += std::abs(int(a[i + k]) - int(b[i + k]));
-            }
-            count += distance > 60 ? 1 : 0;
-        }
-        return count;
+        return screenPixels(x + 70, y + 20, 200, 60);
     }
 
     fs::path tone_;

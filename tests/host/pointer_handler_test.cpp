@@ -1,11 +1,12 @@
 // The meter window's pointer, wheel and context-menu handling against a recording window.
 
 #include "host/pointer_handler.h"
+#include "support/recording_page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,26 +14,6 @@
 
 namespace sorvane {
 namespace {
-
-class FakePage : public PageAccess {
-public:
-    bool isLoaded() const override { return true; }
-    bool busy() const override { return false; }
-    bool setValue(std::string_view id, std::string_view value) override {
-        values[std::string(id)] = std::string(value);
-        return true;
-    }
-    bool click(std::string_view) override { return true; }
-    std::optional<std::string> value(std::string_view id) const override {
-        const auto found = values.find(std::string(id));
-        if (found == values.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    }
-
-    std::map<std::string, std::string> values;
-};
 
 struct Rect {
     float left, top, width, height;
@@ -162,7 +143,7 @@ public:
     bool playControls = false;
     int size = 10000;
     bool doubled = false;
-    FakePage pageInputs;
+    testing::RecordingPage pageInputs;
     std::vector<std::string> calls;
     std::vector<std::string> styles;
     std::vector<Rect> saved;
@@ -435,7 +416,7 @@ TEST_F(PointerHandlerTest, CtrlWheelPlacesTheCursorAndStepsTheSize) {
         SCOPED_TRACE(::testing::Message() << c.scrolldelta << " at " << c.size);
         window = FakeWindow();
         window.place(1000, 2000, static_cast<float>(c.size));
-        window.pageInputs.values["scrolldelta"] = c.scrolldelta;
+        window.pageInputs.pageWrite("scrolldelta", c.scrolldelta);
         const float bottom = window.rect.top + window.rect.height;
         handler.handle(event("mousewheel", 500, 20, "", true));
         EXPECT_EQ(window.size, c.expected);
@@ -450,7 +431,7 @@ TEST_F(PointerHandlerTest, CtrlWheelPlacesTheCursorAndStepsTheSize) {
 
 TEST_F(PointerHandlerTest, WheelOverTheLeftHalfSetsTheVolumeFromThePage) {
     window.place(0, 0, 692 * 15); // 692 pixels wide: the left half ends before 346
-    window.pageInputs.values["volumelevel"] = "51";
+    window.pageInputs.pageWrite("volumelevel", "51");
     handler.handle(event("mousewheel", 345, 20));
     handler.handle(event("mousewheel", 346, 20));
     EXPECT_EQ(window.volumeLevels, std::vector<int>{51});
@@ -505,7 +486,7 @@ TEST_F(PointerHandlerTest, WithoutTheOptionsDialogTheOtherStepsStillRun) {
     window.dialogMissing = true;
     window.place(1000, 2000, 10000);
     window.doubled = true;
-    window.pageInputs.values["scrolldelta"] = "1";
+    window.pageInputs.pageWrite("scrolldelta", "1");
     ::testing::internal::CaptureStderr();
     for (int i = 0; i < 5; ++i) {
         handler.handle(event("mousemove", 10, 10));
@@ -531,15 +512,35 @@ TEST_F(PointerHandlerTest, WithoutTheOptionsDialogTheOtherStepsStillRun) {
     }
 }
 
-TEST_F(PointerHandlerTest, WheelWithoutItsPageValueChangesNothing) {
-    window.pageInputs.values["scrolldelta"] = "";
-    ::testing::internal::CaptureStderr();
-    handler.handle(event("mousewheel", 500, 20, "", true));
-    handler.handle(event("mousewheel", 5, 20));
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(window.size, 10000);
-    EXPECT_TRUE(window.volumeLevels.empty());
-    EXPECT_NE(errors.find("sorvane: warning: "), std::string::npos);
+TEST_F(PointerHandlerTest, WheelWithoutAUsablePageValueChangesNothing) {
+    struct Case {
+        const char* name;
+        bool refused; // the page answers no read
+        const char* text;
+    };
+    const Case cases[] = {
+        {"page not there", true, ""},
+        {"empty", false, ""},
+        {"not a number", false, "x1"},
+        {"beyond any step", false, "1e12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = FakeWindow();
+        PointerHandler fresh{window};
+        window.pageInputs.loaded = !c.refused;
+        window.pageInputs.pageWrite("scrolldelta", c.text);
+        window.pageInputs.pageWrite("volumelevel", c.text);
+        ::testing::internal::CaptureStderr();
+        fresh.handle(event("mousewheel", 500, 20, "", true));
+        fresh.handle(event("mousewheel", 5, 20));
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(window.size, 10000);
+        EXPECT_TRUE(window.volumeLevels.empty());
+        // One for the size, one for the volume.
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+        EXPECT_EQ(errors.rfind("sorvane: warning: ", 0), 0u) << errors;
+    }
 }
 
 } // namespace

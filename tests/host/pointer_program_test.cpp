@@ -8,27 +8,6 @@
 namespace sorvane::testing {
 namespace {
 
-struct Geometry {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-Geometry geometryOf(const std::string& window) {
-    Geometry g;
-    const std::string text = run("xwininfo -id " + window);
-    auto field = [&text](const std::string& name) {
-        const auto at = text.find(name);
-        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
-    };
-    g.x = field("Absolute upper-left X:");
-    g.y = field("Absolute upper-left Y:");
-    g.width = field("Width:");
-    g.height = field("Height:");
-    return g;
-}
-
 class PointerProgramTest : public ProgramTest {
 protected:
     void SetUp() override {

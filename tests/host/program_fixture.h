@@ -16,12 +16,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -60,6 +62,59 @@ inline std::string readFile(const fs::path& file) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where a window's client area lies on the screen, as xwininfo reports it; -1 where unknown.
+inline Geometry geometryOf(const std::string& window) {
+    const std::string text = run("xwininfo -id " + window + " 2>/dev/null");
+    auto field = [&text](const std::string& name) {
+        const auto at = text.find(name);
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size());
+    };
+    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"),
+            field("Height:")};
+}
+
+// The screen's pixels in a rectangle, as 8-bit RGB triples; empty where it cannot be taken.
+inline std::vector<unsigned char> screenPixels(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    const std::string command = "import -window root -crop " + std::to_string(width) + "x" +
+                                std::to_string(height) + "+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " -depth 8 rgb:- 2>/dev/null";
+    // Read as bytes: black pixels are zeros, which text reading would cut off.
+    std::vector<unsigned char> pixels;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        unsigned char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            pixels.insert(pixels.end(), buffer, buffer + n);
+        }
+        ::pclose(pipe);
+    }
+    return pixels;
+}
+
+// Pixels that differ clearly between two pictures of the same area; anti-aliasing and the
+// odd dithered pixel stay below the threshold.
+inline int differingPixels(const std::vector<unsigned char>& a,
+                           const std::vector<unsigned char>& b) {
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+        int distance = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            distance += std::abs(int(a[i + k]) - int(b[i + k]));
+        }
+        count += distance > 60 ? 1 : 0;
+    }
+    return count;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -114,9 +169,28 @@ protected:
         return waitFor([] { return !window("Sorvane - Brivex").empty(); });
     }
 
-    // The page file exists only until the page has loaded.
+    // The page loads before the meter shows; that it did shows in its first frame on the
+    // screen: the meter's area is no longer one flat color.
     bool waitForPageLoaded() {
-        return waitFor([this] { return !fs::exists(folder_ / "vu.xts"); });
+        return waitFor([] {
+            const std::string meter = window("Sorvane - Brivex");
+            if (meter.empty()) {
+                return false;
+            }
+            const Geometry g = geometryOf(meter);
+            const std::vector<unsigned char> pixels = screenPixels(g.x, g.y, g.width, g.height);
+            if (pixels.size() < 3) {
+                return false;
+            }
+            const std::vector<unsigned char> flat = [&pixels] {
+                std::vector<unsigned char> fill(pixels.size());
+                for (std::size_t i = 0; i < fill.size(); ++i) {
+                    fill[i] = pixels[i % 3];
+                }
+                return fill;
+            }();
+            return differingPixels(pixels, flat) * 10 > g.width * g.height;
+        });
     }
 
     // Asks the window manager to close the meter, as a user would, and waits for the exit.

@@ -2,7 +2,7 @@
 
 #include "program_fixture.h"
 
-#include "host/resource_writer.h"
+#include "platform/resource_writer.h"
 #include "platform/ini_file.h"
 
 #include <map>
@@ -66,7 +66,6 @@ TEST_F(StartupTest, FirstStartInstallsEverythingAndLaterStartsOnlyThePage) {
     EXPECT_EQ(close(), 0) << log();
     EXPECT_NE(ReadINI("Position", "Left", ini), "1");
     EXPECT_NE(ReadINI("Position", "Width", ini), "1");
-    EXPECT_FALSE(fs::exists(folder_ / "vu.xts"));
 
     // Second start: a deleted image comes back, an edited one is kept, nothing else is written.
     fs::remove(folder_ / "prev.png");
@@ -85,16 +84,21 @@ TEST_F(StartupTest, FirstStartInstallsEverythingAndLaterStartsOnlyThePage) {
     EXPECT_FALSE(fs::exists(root_ / "opened")) << "the help opens only at the first start";
 }
 
-TEST_F(StartupTest, UnwritableResourcesAndABrokenPageLeaveTheProgramRunning) {
-    // A folder where the page file should go: it cannot be deleted or written.
-    fs::create_directories(folder_ / "vu.xts" / "blocked");
+TEST_F(StartupTest, UnwritableResourcesAndABrokenPageImageLeaveTheProgramRunning) {
+    // A folder where an image should go: it cannot be written, and the page finds no image
+    // there.
     fs::create_directories(folder_ / "playpause.png" / "blocked");
+    // An image the page cannot decode.
+    std::ofstream(folder_ / "next.png") << "not a picture";
     writeini("Position", "Left", "100", folder_ / "vu.ini");
     start();
     ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_TRUE(::kill(pid_, 0) == 0) << "still running";
-    EXPECT_NE(log().find("warning"), std::string::npos) << log();
+    EXPECT_NE(log().find("sorvane: warning: skin image " + (folder_ / "next.png").string()),
+              std::string::npos)
+        << log();
     EXPECT_EQ(close(), 0) << log();
 }
 

@@ -6,6 +6,7 @@
 #include "audio/audio_endpoint_volume.h"
 #include "platform/window_timer.h"
 #include "program_fixture.h"
+#include "support/recording_page.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -25,35 +25,7 @@
 namespace sorvane {
 namespace {
 
-class RecordingPage : public PageAccess {
-public:
-    explicit RecordingPage(std::vector<std::string>& log) : log_(log) {}
-    bool isLoaded() const override { return loaded; }
-    bool busy() const override { return false; }
-    bool setValue(std::string_view id, std::string_view value) override {
-        if (!loaded || missing) {
-            return false;
-        }
-        values[std::string(id)] = std::string(value);
-        log_.push_back("page " + std::string(id) + "=" + std::string(value));
-        return true;
-    }
-    bool click(std::string_view id) override {
-        log_.push_back("click " + std::string(id));
-        return true;
-    }
-    std::optional<std::string> value(std::string_view id) const override {
-        const auto found = values.find(std::string(id));
-        return found == values.end() ? std::nullopt : std::optional(found->second);
-    }
-
-    bool loaded = true;
-    bool missing = false;
-    std::map<std::string, std::string> values;
-
-private:
-    std::vector<std::string>& log_;
-};
+using testing::RecordingPage;
 
 struct FakeDevice {
     float scalar = 0;
@@ -110,7 +82,7 @@ TEST_F(VolumeMirrorTest, SyncReadsANewObjectAndAChangeWritesThroughAnother) {
     mirror.sync();
     EXPECT_EQ(mirror.level(), 46);
     EXPECT_EQ(log, (std::vector<std::string>{"create", "read", "timer off", "create", "set 0.46",
-                                             "mute 0", "page volumelevel=46", "timer on"}));
+                                             "mute 0", "set volumelevel 46", "timer on"}));
     EXPECT_FALSE(device.muted);
 
     // The device now holds the rounded value: the next tick reads it and changes nothing.
@@ -147,8 +119,8 @@ TEST_F(VolumeMirrorTest, OnlyARealChangeRunsTheChangeHandling) {
     mirror.setLevel(101);
     mirror.setLevel(-3);
     EXPECT_EQ(mirror.level(), 0);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "page volumelevel=100"), 1);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "page volumelevel=0"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "set volumelevel 100"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "set volumelevel 0"), 1);
 }
 
 TEST_F(VolumeMirrorTest, NoDeviceLeavesTheLevelAndThePageAlone) {
@@ -156,7 +128,7 @@ TEST_F(VolumeMirrorTest, NoDeviceLeavesTheLevelAndThePageAlone) {
     mirror.sync();
     mirror.sync();
     EXPECT_EQ(mirror.level(), 0);
-    EXPECT_TRUE(page.values.empty());
+    EXPECT_TRUE(page.writes("volumelevel").empty());
 }
 
 TEST_F(VolumeMirrorTest, AWriteBeforeThePageLoadsFollowsOnceItIsThere) {
@@ -166,11 +138,11 @@ TEST_F(VolumeMirrorTest, AWriteBeforeThePageLoadsFollowsOnceItIsThere) {
     mirror.sync();
     EXPECT_TRUE(::testing::internal::GetCapturedStderr().empty()) << "expected while starting";
     EXPECT_TRUE(timerEnabled);
-    EXPECT_TRUE(page.values.empty());
+    EXPECT_EQ(page.refused, std::vector<std::string>{"set volumelevel 30"});
 
     page.loaded = true;
     mirror.pageLoaded();
-    EXPECT_EQ(page.values["volumelevel"], "30");
+    EXPECT_EQ(page.writes("volumelevel"), std::vector<std::string>{"30"});
 
     // Without pageLoaded the next tick delivers it.
     page.loaded = false;
@@ -178,7 +150,7 @@ TEST_F(VolumeMirrorTest, AWriteBeforeThePageLoadsFollowsOnceItIsThere) {
     page.loaded = true;
     log.clear();
     mirror.sync();
-    EXPECT_EQ(log, (std::vector<std::string>{"page volumelevel=31", "create", "read"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"set volumelevel 31", "create", "read"}));
     log.clear();
     mirror.sync();
     EXPECT_EQ(log, (std::vector<std::string>{"create", "read"})) << "delivered once";
@@ -194,7 +166,10 @@ TEST_F(VolumeMirrorTest, FailuresNeverLeaveTheSyncTimerOff) {
     int level = 40;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        page.missing = c.pageMissing;
+        page.failing.clear();
+        if (c.pageMissing) {
+            page.failing.insert("volumelevel");
+        }
         device.failing = c.deviceFailing;
         ::testing::internal::CaptureStderr();
         mirror.setLevel(++level);
@@ -256,8 +231,7 @@ protected:
             [&] { return devicePercent() == percent && deviceMuted() == muted; }, 10);
     }
 
-    std::vector<std::string> unused;
-    RecordingPage page{unused};
+    RecordingPage page;
     WindowTimer* timer4 = nullptr;
     VolumeMirror mirror{page, [this](bool enabled) {
                             if (timer4 != nullptr) {
@@ -270,7 +244,7 @@ TEST_F(VolumeMirrorDeviceTest, SyncSnapsTheDeviceToWholePercentAndUnmutesIt) {
     setDevice("45.6%", true);
     mirror.sync();
     EXPECT_EQ(mirror.level(), 46);
-    EXPECT_EQ(page.values["volumelevel"], "46");
+    EXPECT_EQ(page.value("volumelevel"), "46");
     EXPECT_TRUE(deviceReaches(46, false)) << pactl("get-sink-volume vu_test");
 
     // Muted from outside without a volume change: it stays muted until the next change.
@@ -288,15 +262,15 @@ TEST_F(VolumeMirrorDeviceTest, WheelNotchesMoveTheDeviceByOnePercent) {
     ASSERT_EQ(mirror.level(), 50);
     // The page's wheel listener wrote 51; the wheel handling hands it on.
     mirror.setLevel(51);
-    EXPECT_EQ(page.values["volumelevel"], "51");
+    EXPECT_EQ(page.value("volumelevel"), "51");
     EXPECT_TRUE(deviceReaches(51, false));
 
     setDevice("100%", false);
     mirror.sync();
     ASSERT_EQ(mirror.level(), 100);
-    page.values.clear();
+    page.log().clear();
     mirror.setLevel(100); // the page keeps a notch up at 100
-    EXPECT_TRUE(page.values.empty()) << "no change handling without a change";
+    EXPECT_TRUE(page.log().empty()) << "no change handling without a change";
     EXPECT_EQ(devicePercent(), 100);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// An options dialog on a fake meter window and page that log every call in order, over a
-// program folder holding a copy of the built-in skins.
+// An options dialog on a fake meter window and page that log every call in one log, in order,
+// over a program folder holding a copy of the built-in skins.
 
 #include "skins/form2.h"
 
+#include "support/recording_page.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,43 +20,6 @@
 namespace sorvane::testing {
 
 using Log = std::vector<std::string>;
-
-// Writes log as "id=value" and clicks as "click id"; fails every call while not loaded.
-class RecordingPage : public PageAccess {
-public:
-    explicit RecordingPage(Log& log) : log_(log) {}
-
-    bool isLoaded() const override { return loaded; }
-    bool busy() const override { return false; }
-    bool setValue(std::string_view id, std::string_view value) override {
-        if (!loaded) {
-            return false;
-        }
-        values[std::string(id)] = std::string(value);
-        log_.push_back(std::string(id) + "=" + std::string(value));
-        return true;
-    }
-    bool click(std::string_view id) override {
-        if (!loaded) {
-            return false;
-        }
-        log_.push_back("click " + std::string(id));
-        return true;
-    }
-    std::optional<std::string> value(std::string_view id) const override {
-        if (!loaded) {
-            return std::nullopt;
-        }
-        const auto it = values.find(std::string(id));
-        return it == values.end() ? std::string() : it->second;
-    }
-
-    bool loaded = true;
-    std::map<std::string, std::string> values;
-
-private:
-    Log& log_;
-};
 
 class FakeMeterWindow : public MeterWindow {
 public:

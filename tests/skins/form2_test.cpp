@@ -31,37 +31,37 @@ TEST_F(Form2Test, EachControlReachesItsPageInputOrWindowCall) {
         return [i](Form2& f) { f.Picture1[i].signal_clicked().emit(); };
     };
     const std::vector<Case> cases{
-        {"Flash", none, [](Form2& f) { f.Check8.set_active(false); }, {"showflash=0"}},
-        {"Avg.", none, [](Form2& f) { f.Check19.set_active(true); }, {"showneedleaverage=1"}},
-        {"Bars In", none, [](Form2& f) { f.Check6.set_active(false); }, {"showbarsinner=0"}},
-        {"Center", none, [](Form2& f) { f.Check20.set_active(false); }, {"showbarsfill=0"}},
-        {"Out", none, [](Form2& f) { f.Check10.set_active(false); }, {"showbarsouter=0"}},
-        {"Wave", none, [](Form2& f) { f.Check7.set_active(false); }, {"showpeakwave=0"}},
-        {"Peak drop", none, [](Form2& f) { f.Check4.set_active(false); }, {"showpeakdrop=0"}},
-        {"Gauge", none, [](Form2& f) { f.Check12.set_active(false); }, {"showguage=0"}},
-        {"Needle", none, [](Form2& f) { f.Check5.set_active(false); }, {"showneedle=0"}},
+        {"Flash", none, [](Form2& f) { f.Check8.set_active(false); }, {"set showflash 0"}},
+        {"Avg.", none, [](Form2& f) { f.Check19.set_active(true); }, {"set showneedleaverage 1"}},
+        {"Bars In", none, [](Form2& f) { f.Check6.set_active(false); }, {"set showbarsinner 0"}},
+        {"Center", none, [](Form2& f) { f.Check20.set_active(false); }, {"set showbarsfill 0"}},
+        {"Out", none, [](Form2& f) { f.Check10.set_active(false); }, {"set showbarsouter 0"}},
+        {"Wave", none, [](Form2& f) { f.Check7.set_active(false); }, {"set showpeakwave 0"}},
+        {"Peak drop", none, [](Form2& f) { f.Check4.set_active(false); }, {"set showpeakdrop 0"}},
+        {"Gauge", none, [](Form2& f) { f.Check12.set_active(false); }, {"set showguage 0"}},
+        {"Needle", none, [](Form2& f) { f.Check5.set_active(false); }, {"set showneedle 0"}},
         {"Clock",
          none,
          [](Form2& f) { f.Check2.set_active(false); },
-         {"showdate=0", "click showdate"}},
+         {"set showdate 0", "click showdate"}},
         {"Animate Silence",
          none,
          [](Form2& f) { f.Check3.set_active(false); },
-         {"showscreensaver=0", "click showscreensaver"}},
+         {"set showscreensaver 0", "click showscreensaver"}},
         {"Overlay",
          none,
          [](Form2& f) { f.Check13.set_active(true); },
-         {"showinterlacedsmooth=1", "maskcolorrgb=1, 0,255", "showinterlaced=1"}},
+         {"set showinterlacedsmooth 1", "set maskcolorrgb 1, 0,255", "set showinterlaced 1"}},
         {"Interlace",
          none,
          [](Form2& f) { f.Check18.set_active(false); },
-         {"maskcolorrgb=1, 0,255", "showinterlaced=0"}},
-        {"Mask Image off", none, [](Form2& f) { f.Check15.set_active(false); }, {"showmask=0"}},
+         {"set maskcolorrgb 1, 0,255", "set showinterlaced 0"}},
+        {"Mask Image off", none, [](Form2& f) { f.Check15.set_active(false); }, {"set showmask 0"}},
         {"Mask Image on",
          [](Form2& f) { f.Check15.set_active(false); },
          [](Form2& f) { f.Check15.set_active(true); },
-         {"maskcolor=#0000FF", "background #0000FF", "maskcolorrgb=1, 0,255",
-          "opacity 16711680 255", "showmask=1"}},
+         {"set maskcolor #0000FF", "background #0000FF", "set maskcolorrgb 1, 0,255",
+          "opacity 16711680 255", "set showmask 1"}},
         {"Always on top", none, [](Form2& f) { f.Check14.set_active(false); }, {"ontop"}},
         {"Screen Saver", none, [](Form2& f) { f.Check16.set_active(true); }, {"guard 1"}},
         {"read by others",
@@ -74,19 +74,19 @@ TEST_F(Form2Test, EachControlReachesItsPageInputOrWindowCall) {
          },
          {}},
         {"unchanged box", none, [](Form2& f) { f.Check8.set_active(true); }, {}},
-        {"Vibrate", none, [](Form2& f) { f.Slider2[0].setValue(60); }, {"vibratepixels=60"}},
+        {"Vibrate", none, [](Form2& f) { f.Slider2[0].setValue(60); }, {"set vibratepixels 60"}},
         {"W",
          none,
          [](Form2& f) { f.Slider2[4].setValue(50); },
-         {"showneedlewidth=50", "showneedleheight=120"}},
+         {"set showneedlewidth 50", "set showneedleheight 120"}},
         {"H",
          none,
          [](Form2& f) { f.Slider2[5].setValue(130); },
-         {"showneedlewidth=137", "showneedleheight=130"}},
+         {"set showneedlewidth 137", "set showneedleheight 130"}},
         {"Size", none, [](Form2& f) { f.Slider2[6].setValue(3500); }, {"width 3500"}},
         {"Size outside its range", none, [](Form2& f) { f.Slider2[6].setValue(2500); }, {}},
-        {"wave width", none, [](Form2& f) { f.Slider2[7].setValue(30); }, {"peakwavewidth=30"}},
-        {"bar width", none, [](Form2& f) { f.Slider2[8].setValue(40); }, {"barswidth=40"}},
+        {"wave width", none, [](Form2& f) { f.Slider2[7].setValue(30); }, {"set peakwavewidth 30"}},
+        {"bar width", none, [](Form2& f) { f.Slider2[8].setValue(40); }, {"set barswidth 40"}},
         {"Opacity", none, [](Form2& f) { f.Slider1.setValue(100); }, {"opacity 16711680 100"}},
         {"Cycle off",
          [](Form2& f) { f.Check11.set_active(true), f.Slider1.setValue(90); },
@@ -95,22 +95,22 @@ TEST_F(Form2Test, EachControlReachesItsPageInputOrWindowCall) {
         {"mask swatch white",
          [](Form2& f) { f.Picture1[0].setColor(0x00FFFFFF); },
          click(0),
-         {"maskcolor=#FFFFFF", "background #FFFFFF", "maskcolorrgb=254, 255,255",
+         {"set maskcolor #FFFFFF", "background #FFFFFF", "set maskcolorrgb 254, 255,255",
           "opacity 16777215 255"}},
         {"mask swatch design",
          [](Form2& f) { f.Picture1[0].setColor(0x0040B100); },
          click(0),
-         {"maskcolor=#00B140", "background #00B140", "maskcolorrgb=1, 177,64",
+         {"set maskcolor #00B140", "background #00B140", "set maskcolorrgb 1, 177,64",
           "opacity 4239616 255"}},
-        {"flash swatch", blue(1), click(1), {"flashcolor=0, 0,255"}},
-        {"wave swatch", blue(2), click(2), {"peakwavecolor=0, 0,255"}},
-        {"clock swatch", blue(3), click(3), {"datecolor=0, 0,255"}},
-        {"bottom bar swatch", blue(4), click(4), {"barscolor3=0, 0,255"}},
-        {"middle bar swatch", blue(5), click(5), {"barscolor2=0, 0,255"}},
-        {"top bar swatch", blue(6), click(6), {"barscolor1=0, 0,255"}},
-        {"peak drop swatch", blue(7), click(7), {"peakdropcolor=0, 0,255"}},
+        {"flash swatch", blue(1), click(1), {"set flashcolor 0, 0,255"}},
+        {"wave swatch", blue(2), click(2), {"set peakwavecolor 0, 0,255"}},
+        {"clock swatch", blue(3), click(3), {"set datecolor 0, 0,255"}},
+        {"bottom bar swatch", blue(4), click(4), {"set barscolor3 0, 0,255"}},
+        {"middle bar swatch", blue(5), click(5), {"set barscolor2 0, 0,255"}},
+        {"top bar swatch", blue(6), click(6), {"set barscolor1 0, 0,255"}},
+        {"peak drop swatch", blue(7), click(7), {"set peakdropcolor 0, 0,255"}},
         {"guard swatch", blue(8), click(8), {}},
-        {"center fill swatch", blue(9), click(9), {"showbarsfillcolor=0, 0,255"}},
+        {"center fill swatch", blue(9), click(9), {"set showbarsfillcolor 0, 0,255"}},
         {"DL", none, [](Form2& f) { f.Command6.clicked(); }, {}},
     };
     for (const Case& c : cases) {
@@ -170,11 +170,11 @@ TEST_F(Form2Test, WaveOnlyThenAllRestoresTheNineLayers) {
     }
     for (const char* input : {"showguage", "showneedle", "showbarsinner", "showbarsouter",
                               "showpeakdrop", "showdate", "showbarsfill", "showmask"}) {
-        EXPECT_EQ(meter_->page_.values[input], "1") << input;
+        EXPECT_EQ(meter_->page_.value(input), "1") << input;
     }
     // "Mask Image" pokes the mask color before it shows the mask.
-    const auto mask = std::find(all.begin(), all.end(), "maskcolor=#0000FF");
-    EXPECT_LT(mask, std::find(all.begin(), all.end(), "showmask=1"));
+    const auto mask = std::find(all.begin(), all.end(), "set maskcolor #0000FF");
+    EXPECT_LT(mask, std::find(all.begin(), all.end(), "set showmask 1"));
 }
 
 TEST_F(Form2Test, OkStoresTheGlobalOptionsAndTheSkinsUserSettings) {
@@ -212,7 +212,7 @@ TEST_F(Form2Test, CancelRevertsTheSkinButKeepsOpacitySizeAndOnTop) {
     EXPECT_FALSE(form.get_visible());
     EXPECT_TRUE(form.Check7.get_active());
     EXPECT_EQ(form.Picture1[3].color(), 16774120);
-    EXPECT_EQ(meter_->page_.values["datecolor"], "232, 243,255");
+    EXPECT_EQ(meter_->page_.value("datecolor"), "232, 243,255");
     EXPECT_EQ(form.Slider1.value(), 100);
     EXPECT_EQ(form.Slider2[6].value(), 3500);
     EXPECT_FALSE(form.Check14.get_active());
@@ -269,7 +269,7 @@ TEST_F(Form2Test, StartupOptionsRunTheHandlingOfTheirControls) {
     writeText(settingsFile(), "[Startup]\nSkin=Brivex\\\nOpacity=100\nScreenSaver=1\n"
                               "AnimateSilence=\nOnTop=0\nPlayPause=1\n");
     EXPECT_EQ(run([&] { form.applyStartupOptions(); }),
-              (Log{"ontop", "showscreensaver=0", "click showscreensaver", "guard 1",
+              (Log{"ontop", "set showscreensaver 0", "click showscreensaver", "guard 1",
                    "opacity 16711680 100"}));
     EXPECT_FALSE(form.Check3.get_active());
     EXPECT_TRUE(form.Check9.get_active());

@@ -77,13 +77,14 @@ TEST_F(Form2Test, ChoosingASkinPokesItsImagesThenItsSettings) {
     const Log log = run([&] { form.Combo2.set_active(1); }); // Classic
     ASSERT_GE(log.size(), 13u);
     const Log head(log.begin(), log.begin() + 10);
-    EXPECT_EQ(head, (Log{"VUPNGnw=100", "click VUPNGnw", "VUPNGnwheight=500", "click VUPNGnwheight",
-                         "VUPNGgw=928", "click VUPNGgw", "VUPNGgh=479", "click VUPNGgh",
-                         "changeskin=skins\\Brivex\\Classic\\", "click changeskin"}));
+    EXPECT_EQ(head, (Log{"set VUPNGnw 100", "click VUPNGnw", "set VUPNGnwheight 500",
+                         "click VUPNGnwheight", "set VUPNGgw 928", "click VUPNGgw",
+                         "set VUPNGgh 479", "click VUPNGgh",
+                         "set changeskin skins\\Brivex\\Classic\\", "click changeskin"}));
     // setskin redraws, and so does the choice that ran it.
     EXPECT_EQ(Log(log.end() - 3, log.end()), (Log{"resize", "forcevudraw", "forcevudraw"}));
     // Colors are poked even where they did not change; the mask color also keys the window.
-    EXPECT_NE(std::find(log.begin(), log.end(), "maskcolor=#FF0529"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "set maskcolor #FF0529"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "opacity 2688511 255"), log.end());
     EXPECT_EQ(form.windowColorKey(), 2688511);
     EXPECT_EQ(form.Slider2[0].value(), 32);
@@ -115,7 +116,7 @@ TEST_F(Form2Test, RestoreSkinThenCancelReturnsToTheUserSettings) {
     const Log restore = run([&] { form.Command5.clicked(); });
     EXPECT_EQ(form.Slider2[0].value(), 99);
     EXPECT_TRUE(form.Check7.get_active());
-    EXPECT_NE(std::find(restore.begin(), restore.end(), "vibratepixels=99"), restore.end());
+    EXPECT_NE(std::find(restore.begin(), restore.end(), "set vibratepixels 99"), restore.end());
     EXPECT_EQ(Log(restore.end() - 2, restore.end()), (Log{"resize", "forcevudraw"}));
 
     form.show();
