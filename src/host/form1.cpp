@@ -607,9 +607,18 @@ bool Form1::on_configure_event(GdkEventConfigure* event) {
             return handled;
         }
     }
-    // A move or resize by the user or the window manager.
+    // A move or resize by the user or the window manager. The window's place is read back
+    // through its frame, which answers (0, 0) while the window manager is between two framings;
+    // the report itself says where the client area is. A place that does not lie just
+    // above and left of the client area is from such a moment, not a move.
+    constexpr int kLargestFrame = 100;
+    const int frameLeft = event->x - seen.x;
+    const int frameTop = event->y - seen.y;
+    const bool placeKnown =
+        frameLeft >= 0 && frameTop >= 0 && frameLeft <= kLargestFrame && frameTop <= kLargestFrame;
     TwipRect r = bounds_;
-    if (seen.x != pixels(bounds_.left, tppx_) || seen.y != pixels(bounds_.top, tppy_)) {
+    if (placeKnown &&
+        (seen.x != pixels(bounds_.left, tppx_) || seen.y != pixels(bounds_.top, tppy_))) {
         r.left = static_cast<float>(seen.x) * tppx_;
         r.top = static_cast<float>(seen.y) * tppy_;
     }
