@@ -114,6 +114,7 @@ Form2::Form2(MeterWindow& meter) : meter_(meter) {
         return askYesNoDialog(*this, text, title);
     };
     openFolder = [](const std::string& uri) { return openUri(uri); };
+    showColorDialog = [](ColorDialog& picker) { return picker.Show(); };
 
     set_title(kCaption);
     set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
@@ -739,7 +740,18 @@ void Form2::Slider2_Change(int index) {
 
 void Form2::Picture1_Click(int index) {
     editedColorBoxIndex_ = index;
-    // The color picker opens here on the swatch's color; until then the color stays as it is.
+    ColorSwatch& box = Picture1[index];
+    // The boxes hold RGB colors only; the picker may also hand over color references.
+    const auto show = [this, index, &box](OleColor color) {
+        box.setColor(translateColor(color));
+        Picture1_Update(index);
+    };
+    ColorDialog picker;
+    picker.setColor(static_cast<OleColor>(box.color()));
+    picker.preview = show;
+    if (showColorDialog(picker)) {
+        box.setColor(translateColor(picker.color()));
+    }
     updateSwatch(index);
 }
 

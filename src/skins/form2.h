@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colorpicker/color_dialog.h"
 #include "skins/color_swatch.h"
 #include "skins/meter_window.h"
 #include "skins/skin_settings.h"
@@ -89,6 +90,8 @@ public:
         inputBox;
     std::function<bool(const std::string& text, const std::string& title)> askYesNo;
     std::function<bool(const std::string& uri)> openFolder;
+    // Opens the color picker (ColorDialog::Show) and returns its result.
+    std::function<bool(ColorDialog& picker)> showColorDialog;
 
 protected:
     bool on_key_press_event(GdkEventKey* event) override;

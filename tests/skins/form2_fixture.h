@@ -90,6 +90,8 @@ protected:
         }
         meter_ = std::make_unique<FakeMeterWindow>(program_.path(), log_, tpp);
         form_ = std::make_unique<Form2>(*meter_);
+        // The color picker is modal; these tests answer it as if it were cancelled.
+        form_->showColorDialog = [](ColorDialog&) { return false; };
         form_->load();
         log_.clear();
         return *form_;
