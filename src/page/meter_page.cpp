@@ -249,18 +249,22 @@ void MeterPage::scaleVU(std::string_view scaler) {
 }
 
 void MeterPage::changeskinfunc(std::string_view path) {
-    const auto load = [&](const char* name) { return loadSkinImage(pagePath(folder_, std::string(path) + name)); };
+    imageCache_.begin();
+    const auto load = [&](const char* name) {
+        return imageCache_.load(pagePath(folder_, std::string(path) + name));
+    };
     images.gauge = load("Gauge.png");
     images.gaugeRight = load("GaugeRight.png");
     images.gaugeHit = load("GaugeHit.png");
     images.gaugeHitRight = load("GaugeHitRight.png");
     images.needle = load("Needle.png");
     images.needleBox = images.needle ? opaqueBox(images.needle.get()) : ImageBox{};
+    images.mask = load("mask.png");
+    images.maskRight = load("maskRight.png");
+    imageCache_.end();
     // Decoding leaves the heap with the decoders' buffers freed but still mapped; the meter
     // runs for days, so they go back to the system now.
     malloc_trim(0);
-    images.mask = load("mask.png");
-    images.maskRight = load("maskRight.png");
 }
 
 void MeterPage::forceclockupdate2() {

@@ -182,6 +182,7 @@ private:
     PageClock& clock_;
     std::array<std::string, kInputCount> values_;
     std::array<PlayControl, 3> playControls_;
+    SkinImageCache imageCache_;
     std::string bodyBackground_ = "#00B140";
     std::string keyColor_ = "#00b140";
     double viewportWidth_ = 0;

@@ -85,3 +85,39 @@ SurfacePtr loadSkinImage(const std::filesystem::path& file) {
 }
 
 } // namespace sorvane
+
+namespace sorvane {
+
+void SkinImageCache::begin() {
+    round_.clear();
+}
+
+SurfacePtr SkinImageCache::load(const std::filesystem::path& file) {
+    std::error_code error;
+    Entry entry;
+    entry.file = file;
+    entry.size = std::filesystem::file_size(file, error);
+    if (!error) {
+        entry.time = std::filesystem::last_write_time(file, error);
+    }
+    if (error) {
+        // Missing or unreadable: the decoder says which, if anything.
+        return loadSkinImage(file);
+    }
+    for (const Entry& earlier : kept_) {
+        if (earlier.file == entry.file && earlier.size == entry.size && earlier.time == entry.time) {
+            round_.push_back(earlier);
+            return earlier.image;
+        }
+    }
+    entry.image = loadSkinImage(file);
+    round_.push_back(entry);
+    return entry.image;
+}
+
+void SkinImageCache::end() {
+    kept_ = std::move(round_);
+    round_.clear();
+}
+
+} // namespace sorvane

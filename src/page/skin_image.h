@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace sorvane {
 
@@ -19,5 +21,26 @@ inline constexpr long long kMaxSkinImagePixels = 16LL * 1024 * 1024;
 // A skin image decoded into a premultiplied ARGB32 surface, or null. A missing file is simply
 // no image; a file that is not an image, is truncated or is too large gets one warning line.
 SurfacePtr loadSkinImage(const std::filesystem::path& file);
+
+// The images of the current skin, kept by file: choosing the skin that is already shown (as
+// the start does, right after the page's own load) decodes nothing again. A file changed
+// since (its size or time) is decoded afresh.
+class SkinImageCache {
+public:
+    // Starts a round of loads; what the round does not ask for is let go at its end.
+    void begin();
+    SurfacePtr load(const std::filesystem::path& file);
+    void end();
+
+private:
+    struct Entry {
+        std::filesystem::path file;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time;
+        SurfacePtr image;
+    };
+    std::vector<Entry> kept_;
+    std::vector<Entry> round_;
+};
 
 } // namespace sorvane

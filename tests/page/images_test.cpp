@@ -7,6 +7,7 @@
 #include "page/skin_image.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -110,6 +111,35 @@ TEST(SkinImageTest, AnUnusableFileIsLeftOutWithOneWarning) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     // And the whole one still loads.
     EXPECT_TRUE(loadSkinImage(whole));
+}
+
+using SkinCacheTest = PageTest;
+
+// The start chooses the skin the page has just loaded: nothing may be decoded twice, yet a
+// skin file replaced since must show its new picture.
+TEST_F(SkinCacheTest, TheShownSkinIsNotDecodedAgainUnlessItsFilesChanged) {
+    const SurfacePtr face = page().images.gauge;
+    const SurfacePtr needle = page().images.needle;
+    ASSERT_TRUE(face && needle);
+    ASSERT_TRUE(page().poke("changeskin", "skins\\Brivex\\"));
+    EXPECT_EQ(page().images.gauge, face);
+    EXPECT_EQ(page().images.needle, needle);
+
+    const auto gaugeFile = folder() / "skins" / "Brivex" / "Gauge.png";
+    writePng(gaugeFile, 40, 20, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_paint(cr);
+    });
+    std::filesystem::last_write_time(gaugeFile, std::filesystem::last_write_time(gaugeFile) +
+                                                    std::chrono::seconds(5));
+    ASSERT_TRUE(page().poke("changeskin", "skins\\Brivex\\"));
+    ASSERT_TRUE(page().images.gauge);
+    EXPECT_NE(page().images.gauge, face);
+    EXPECT_EQ(cairo_image_surface_get_width(page().images.gauge.get()), 40);
+    EXPECT_EQ(page().images.needle, needle);
+    // Another skin lets the old images go.
+    ASSERT_TRUE(page().poke("changeskin", "skins\\Missing\\"));
+    EXPECT_FALSE(page().images.gauge);
 }
 
 using HugeGaugeTest = PageTest;
