@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# Shared by bench/run and bench/experiment: helpers, and (setup_bench) the work folder, the
-# signal and the start of the real program in a fresh program folder inside the test
-# environment (tests/env/run with SORVANE_COMPOSITOR=1), the probe's snapshots and one
+# Shared by bench/run, bench/experiment and bench/compare: helpers, and (setup_bench) the work
+# folder, the signal and the start of the real program in a fresh program folder inside the
+# test environment (tests/env/run with SORVANE_COMPOSITOR=1), the probe's snapshots and one
 # sampling window.
 #
 # The caller sets ROOT, BUILD and SECONDS_PER_WINDOW before sourcing.
@@ -24,13 +24,14 @@ field() { tr ' ' '\n' <<<"$2" | awk -F= -v k="$1" '$1 == k { print $2 }'; }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Makes the work folder (removed at exit unless BENCH_KEEP=1), copies the program, makes the
-# signal and finds the environment's servers.
+# signal and finds the environment's servers. METER_BINARY is the copy start_meter runs.
 STARTED=()
 setup_bench() {
     WORK="$(mktemp -d /tmp/sorvane-bench.XXXXXX)"
     trap cleanup EXIT INT TERM
     # The program is copied once: a rebuild during the run must not change what is measured.
     cp "$BUILD/sorvane" "$WORK/sorvane.bin"
+    METER_BINARY="$WORK/sorvane.bin"
     PROBE="$BUILD/bench/libsorvane_bench_probe.so"
 
     # Where the meter window goes (pre-seeded, so the first-start tip does not appear) and the
@@ -79,8 +80,8 @@ stop_music() {
     wait "$MUSIC_PID" 2>/dev/null || true
 }
 
-# start_meter NAME ANIMATE PROBE(1|0): a fresh program folder, launched under the start-up
-# watcher; returns once the page has loaded and the gauges show. METER_ENV (VAR=VALUE
+# start_meter NAME ANIMATE PROBE(1|0): a fresh program folder with a copy of METER_BINARY,
+# launched under the start-up watcher; returns once the gauges show. METER_ENV (VAR=VALUE
 # words) goes into the program's environment. Sets METER_DIR, METER_PID.
 METER_ENV=()
 METER_DIR=""
@@ -89,7 +90,7 @@ WATCHER_PID=""
 start_meter() {
     METER_DIR="$WORK/$1"
     mkdir -p "$METER_DIR"
-    cp "$WORK/sorvane.bin" "$METER_DIR/sorvane"
+    cp "$METER_BINARY" "$METER_DIR/sorvane"
     printf '[Position]\nLeft=%s\nTop=%s\n[Startup]\nAnimateSilence=%s\n' \
         "$LEFT" "$TOP" "$2" >"$METER_DIR/vu.ini"
     local preload=()
@@ -104,7 +105,8 @@ start_meter() {
     wait_for 10 test -s "$METER_DIR/pid" || { note "the program did not start"; exit 1; }
     METER_PID="$(cat "$METER_DIR/pid")"
     STARTED+=("$METER_PID")
-    # The page file is deleted once the page has loaded.
+    # A build that loads its page from a file (the one before the native page, in bench/compare)
+    # deletes the file once the page has loaded.
     if ! wait_for 30 sh -c "grep -q first_frame_ms '$METER_DIR/first_frame.txt' && \
             [ ! -e '$METER_DIR/vu.xts' ]"; then
         note "the meter did not show its gauges; its log:"
@@ -117,13 +119,13 @@ stop_meter() {
     children="$(pgrep -P "$METER_PID" || true)"
     kill "$METER_PID" 2>/dev/null || true
     wait "$WATCHER_PID" 2>/dev/null || true
-    # The web processes end with the program; the next run must not share the machine with them.
+    # Whatever the program started ends with it; the next run must not share the machine with it.
     for child in $children; do
         wait_for 10 sh -c "! kill -0 $child" || kill "$child" 2>/dev/null || true
     done
 }
 
-# One probe line, appended to probe.txt once the page has answered.
+# One probe line, appended to probe.txt from the program's main loop.
 snapshot() {
     local before=0
     [ -e "$METER_DIR/probe.txt" ] && before="$(wc -l <"$METER_DIR/probe.txt")"
@@ -142,25 +144,24 @@ measure() {
     "$BUILD/bench/bench_tree_usage" "$SECONDS_PER_WINDOW" "$METER_PID" "${SERVERS[@]}" \
         >"$METER_DIR/usage.txt"
     b="$(snapshot)"
-    local dt
+    rates "$a" "$b" >"$METER_DIR/rates.txt"
+}
+
+# rates LINE_A LINE_B: the probe's counters between two snapshots, per second and per frame.
+rates() {
+    local a="$1" b="$2" dt
     dt="$(awk -v a="$(field mono_ns "$a")" -v b="$(field mono_ns "$b")" 'BEGIN { print (b - a) / 1e9 }')"
-    {
-        for key in ticks batches page_frames_left page_frames_right view_repaints view_offscreen_draws; do
-            awk -v k="$key" -v a="$(field "$key" "$a")" -v b="$(field "$key" "$b")" -v t="$dt" \
-                'BEGIN { printf "%s_per_s=%.2f\n", k, (b - a) / t }'
-        done
-        awk -v a="$(field page_draw_ms_sum "$a")" -v b="$(field page_draw_ms_sum "$b")" \
-            -v fa="$(field page_frames_left "$a")" -v fb="$(field page_frames_left "$b")" \
-            -v ga="$(field page_frames_right "$a")" -v gb="$(field page_frames_right "$b")" \
-            'BEGIN { n = fb - fa + gb - ga; printf "draw_ms_mean=%.3f\n", (n > 0 ? (b - a) / n : 0) }'
-        echo "batch_rtt_ms_median=$(field batch_rtt_ms_median "$b")"
-        echo "batch_rtt_ms_p95=$(field batch_rtt_ms_p95 "$b")"
-        # Mean cost of one call of each layer over the window, in ms (layers nest: drawScaled
-        # runs inside drawFace).
-        for key in $(tr ' ' '\n' <<<"$b" | awk -F= '/^layer_/ { print $1 }'); do
-            awk -v k="$key" -v a="$(field "$key" "$a")" -v b="$(field "$key" "$b")" 'BEGIN {
-                split(a, x, ":"); split(b, y, ":"); n = y[1] - x[1]
-                printf "%s_ms=%.3f\n", k, (n > 0 ? (y[2] - x[2]) / n : 0) }'
-        done
-    } >"$METER_DIR/rates.txt"
+    for key in ticks view_repaints page_frames_left page_frames_right level_pokes; do
+        awk -v k="$key" -v a="$(field "$key" "$a")" -v b="$(field "$key" "$b")" -v t="$dt" \
+            'BEGIN { printf "%s_per_s=%.2f\n", k, (b - a) / t }'
+    done
+    # Drawing cost: per gauge frame, per frame pair (both gauges, as one tick draws them) and
+    # as a share of one core over the window.
+    awk -v a="$(field page_draw_ns "$a")" -v b="$(field page_draw_ns "$b")" \
+        -v fa="$(field page_frames_left "$a")" -v fb="$(field page_frames_left "$b")" \
+        -v ga="$(field page_frames_right "$a")" -v gb="$(field page_frames_right "$b")" -v t="$dt" \
+        'BEGIN { n = fb - fa + gb - ga; ns = b - a
+            printf "draw_ms_per_frame=%.3f\n", (n > 0 ? ns / n / 1e6 : 0)
+            printf "draw_ms_per_pair=%.3f\n", (n > 0 ? 2 * ns / n / 1e6 : 0)
+            printf "draw_percent=%.2f\n", ns / 1e9 / t * 100 }'
 }

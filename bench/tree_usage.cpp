@@ -2,14 +2,14 @@
 //
 //   bench_tree_usage SECONDS PID [NAME=PID...]
 //
-// Prints key=value lines: CPU as percent of one core for the whole tree and per kind of
-// process (the program's own process, WebKit's web and network processes, anything else),
-// the whole machine's busy CPU over the same window (so the load of other work shows), and
-// the tree's RSS and PSS (also per kind of process) at the end. Each NAME=PID is one more single
-// process (the X server, the compositor, the sound server) whose CPU is reported on its own as
-// cpu_NAME_percent and is not part of the tree's figure. The tree is looked up again every 250 ms,
-// so a child that starts during the window is counted with all its CPU, and one that ends keeps
-// what it had used when last seen.
+// Prints key=value lines: CPU as percent of one core for the whole tree, for the root process
+// alone and for its descendants; the whole machine's busy CPU over the same window (so the
+// load of other work shows); and the tree's RSS, PSS (also for the root alone) and private
+// memory (USS: what no other process maps) at the end.
+// Each NAME=PID is one more single process (the X server, the compositor, the sound server)
+// whose CPU is reported on its own as cpu_NAME_percent and is not part of the tree's figure.
+// The tree is looked up again every 250 ms, so a child that starts during the window is
+// counted with all its CPU, and one that ends keeps what it had used when last seen.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -110,18 +110,8 @@ long memoryKb(long pid, const std::string& key) {
     return 0;
 }
 
-std::string kind(const ProcessTimes& times, long pid, long root) {
-    if (pid == root) {
-        return "ui";
-    }
-    // /proc truncates command names to 15 characters.
-    if (times.comm.rfind("WebKitWebProces", 0) == 0) {
-        return "web";
-    }
-    if (times.comm.rfind("WebKitNetworkPr", 0) == 0) {
-        return "network";
-    }
-    return "other";
+std::string kind(long pid, long root) {
+    return pid == root ? "program" : "children";
 }
 
 } // namespace
@@ -172,23 +162,25 @@ int main(int argc, char** argv) {
     const long long busyEnd = machineBusyTicks();
     const auto extrasEnd = extraTicks();
 
-    std::map<std::string, double> percent{{"ui", 0}, {"web", 0}, {"network", 0}, {"other", 0}};
+    std::map<std::string, double> percent{{"program", 0}, {"children", 0}};
     double total = 0;
     for (const auto& [pid, times] : last) {
         const long long used = times.ticks - (first.count(pid) ? first[pid] : 0);
         const double share = 100.0 * static_cast<double>(used) / hz / elapsed;
-        percent[kind(times, pid, root)] += share;
+        percent[kind(pid, root)] += share;
         total += share;
     }
     long rss = 0;
     long pss = 0;
+    long uss = 0;
     int processes = 0;
-    std::map<std::string, long> pssByKind{{"ui", 0}, {"web", 0}, {"network", 0}, {"other", 0}};
+    std::map<std::string, long> pssByKind{{"program", 0}, {"children", 0}};
     for (const auto& [pid, times] : tree(root)) {
         rss += memoryKb(pid, "Rss");
+        uss += memoryKb(pid, "Private_Clean") + memoryKb(pid, "Private_Dirty");
         const long share = memoryKb(pid, "Pss");
         pss += share;
-        pssByKind[kind(times, pid, root)] += share;
+        pssByKind[kind(pid, root)] += share;
         ++processes;
     }
     std::printf("cpu_percent=%.2f\n", total);
@@ -205,6 +197,7 @@ int main(int argc, char** argv) {
     std::printf("processes=%d\n", processes);
     std::printf("rss_kb=%ld\n", rss);
     std::printf("pss_kb=%ld\n", pss);
+    std::printf("uss_kb=%ld\n", uss);
     for (const auto& [name, share] : pssByKind) {
         std::printf("pss_%s_kb=%ld\n", name.c_str(), share);
     }

@@ -139,9 +139,18 @@ void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w
     }
     const int imageWidth = cairo_image_surface_get_width(image);
     const int imageHeight = cairo_image_surface_get_height(image);
-    settleClear();
+    // Onto a cleared canvas, an opaque draw replaces the picture outright: outside the image
+    // an unsmoothed, unextended source is transparent, which is what the clear leaves. The
+    // shaking face is drawn like this every frame, and needs neither clear nor blend then.
+    const bool replace = clear_ && globalAlpha >= 1;
+    if (!replace) {
+        settleClear();
+    }
+    clearPending_ = false;
     cairo_save(cr_);
-    // No clip: outside the image an unsmoothed, unextended source is transparent anyway.
+    if (replace) {
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    }
     cairo_translate(cr_, x, y);
     cairo_scale(cr_, w / imageWidth, h / imageHeight);
     cairo_set_source_surface(cr_, image, 0, 0);
