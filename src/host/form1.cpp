@@ -494,10 +494,25 @@ bool Form1::setPageStyle(std::string_view id, std::string_view property, std::st
 }
 
 bool Form1::optionsVisible() const {
-    return options_ && options_->get_visible();
+    if (!options_ || !options_->get_visible()) {
+        return false;
+    }
+    // Minimized by a window manager that offers it anyway: not on show, so the next
+    // right-click brings it back instead of withdrawing it for good.
+    const auto window = options_->get_window();
+    return !window || (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) == Gdk::WindowState(0);
 }
 void Form1::showOptions() {
-    options().present(gtk_get_current_event_time());
+    Form2& dialog = options();
+    const auto window = dialog.get_window();
+    if (dialog.get_visible() && window &&
+        (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != Gdk::WindowState(0)) {
+        // A minimized window is mapped again minimized unless the toolkit forgets the state
+        // first, which it does only for a window that is not mapped.
+        dialog.hide();
+        dialog.deiconify();
+    }
+    dialog.present(gtk_get_current_event_time());
 }
 void Form1::hideOptions() {
     options().hide();

@@ -117,7 +117,8 @@ Form2::Form2(MeterWindow& meter) : meter_(meter) {
     showColorDialog = [](ColorDialog& picker) { return picker.Show(); };
 
     set_title(kCaption);
-    set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
+    // A dialog: most window managers offer no way to minimize it.
+    set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
     set_skip_taskbar_hint(true);
     set_skip_pager_hint(true);
     set_resizable(false);

@@ -158,6 +158,20 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
     }
 
+    // Every visible top-level window with exactly this title (the options dialog shares the
+    // meter's).
+    static std::vector<std::string> windows(const std::string& title) {
+        std::istringstream ids(
+            run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+        std::vector<std::string> found;
+        for (std::string id; std::getline(ids, id);) {
+            if (!id.empty()) {
+                found.push_back(id);
+            }
+        }
+        return found;
+    }
+
     // The X window id of a top-level window with exactly this title, or "".
     static std::string window(const std::string& title) {
         const std::string ids =

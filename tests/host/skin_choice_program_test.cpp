@@ -12,19 +12,6 @@
 namespace sorvane::testing {
 namespace {
 
-// Every visible window titled like the meter; the options dialog shares its title.
-std::vector<std::string> meterTitledWindows() {
-    std::istringstream ids(
-        run("xdotool search --onlyvisible --name '^Sorvane - Brivex$' 2>/dev/null"));
-    std::vector<std::string> found;
-    for (std::string id; std::getline(ids, id);) {
-        if (!id.empty()) {
-            found.push_back(id);
-        }
-    }
-    return found;
-}
-
 bool framed(const std::string& window) {
     const std::string extents = run("xprop -id " + window + " _NET_FRAME_EXTENTS");
     return extents.find('=') != std::string::npos &&
@@ -73,7 +60,7 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
     std::string dialog;
     ASSERT_TRUE(waitFor(
         [&] {
-            for (const std::string& id : meterTitledWindows()) {
+            for (const std::string& id : windows("Sorvane - Brivex")) {
                 if (id != meter) {
                     dialog = id;
                 }

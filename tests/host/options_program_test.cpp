@@ -1,0 +1,72 @@
+// The options dialog under a window manager that offers to minimize it anyway: it is a
+// dialog, and a minimized dialog comes back on the next right-click instead of being lost
+// between withdrawn and iconic.
+
+#include "program_fixture.h"
+
+namespace sorvane::testing {
+namespace {
+
+class OptionsProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        placeMeter(300, 500);
+        start();
+        ASSERT_TRUE(waitForMeter()) << log();
+        ASSERT_TRUE(waitForPageLoaded()) << log();
+        meter_ = window("Sorvane - Brivex");
+        const Geometry m = geometryOf(meter_);
+        gauge_ = std::to_string(m.x + m.width / 4) + " " + std::to_string(m.y + m.height / 2);
+    }
+
+    std::string rightClickForDialog() {
+        run("xdotool mousemove --sync " + gauge_ + " click 3");
+        std::string dialog;
+        waitFor(
+            [&] {
+                for (const std::string& id : windows("Sorvane - Brivex")) {
+                    if (id != meter_ && wmState(id) == "Normal") {
+                        dialog = id;
+                    }
+                }
+                return !dialog.empty();
+            },
+            10);
+        return dialog;
+    }
+
+    // "Normal", "Iconic", or "" for a withdrawn window.
+    static std::string wmState(const std::string& window) {
+        const std::string state = run("xprop -id " + window + " WM_STATE");
+        if (state.find("Iconic") != std::string::npos) {
+            return "Iconic";
+        }
+        return state.find("Normal") != std::string::npos ? "Normal" : "";
+    }
+
+    std::string meter_;
+    std::string gauge_;
+};
+
+TEST_F(OptionsProgramTest, TheDialogIsADialogAndComesBackWhenMinimized) {
+    const std::string dialog = rightClickForDialog();
+    ASSERT_FALSE(dialog.empty()) << log();
+    EXPECT_NE(run("xprop -id " + dialog + " _NET_WM_WINDOW_TYPE").find("DIALOG"),
+              std::string::npos);
+
+    run("xdotool windowminimize --sync " + dialog);
+    ASSERT_TRUE(waitFor([&] { return wmState(dialog) == "Iconic"; }, 5));
+    // The next right-click shows it again, as often as it is minimized.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(rightClickForDialog(), dialog) << log();
+        EXPECT_EQ(wmState(dialog), "Normal");
+        run("xdotool windowminimize --sync " + dialog);
+        ASSERT_TRUE(waitFor([&] { return wmState(dialog) == "Iconic"; }, 5));
+    }
+    EXPECT_EQ(close(), 0) << log();
+}
+
+} // namespace
+} // namespace sorvane::testing
