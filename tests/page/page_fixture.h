@@ -5,6 +5,7 @@
 
 #include "page/meter_page.h"
 #include "page/page_clock.h"
+#include "support/temp_folder.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -40,28 +41,6 @@ inline constexpr const char* kLeakSuppressions = "leak:libfontconfig.so\n";
 
 // 2025-03-14T09:26:53Z, the clock of most sequences.
 inline constexpr std::int64_t kReferenceWallMs = 1741944413000;
-
-// A fresh folder under the temporary directory, removed with the object.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& stem) {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                (stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // ---- synthetic skins ------------------------------------------------------------------
 

@@ -2,6 +2,8 @@
 
 // Temporary folders and small file helpers for the skin tests.
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,29 +14,6 @@
 #include <string>
 
 namespace sorvane::testing {
-
-// A fresh folder, removed again when the object goes.
-class TempFolder {
-public:
-    TempFolder() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("sorvane-skins-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline std::string readText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
