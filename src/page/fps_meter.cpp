@@ -5,6 +5,7 @@
 #include "page/needle_blit.h"
 #include "page/page_statistics.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -162,7 +163,7 @@ void FPSMeter::draw() {
     }
     if (showGauge && page_.on(In::showflash) && flash > 0) {
         if (const auto color = colorOf(page_, In::flashcolor, flash)) {
-            canvas_.fillRect(0, 0, W, H, solidPattern(*color).get());
+            canvas_.fillRect(0, 0, W, H, *color);
         }
     }
     if (page_.input(In::showinterlacedsmooth) == "1") {
@@ -341,7 +342,7 @@ void FPSMeter::drawPeak(double T, double M, double B, bool inner, bool outer, do
         canvas_.moveTo(outerX, y);
         canvas_.lineTo(outerX + B, y);
     }
-    canvas_.stroke(solidPattern(*color).get());
+    canvas_.stroke(*color);
 }
 
 // With trails the solid needle ends on the target every frame and the ballistics only shape
@@ -464,11 +465,11 @@ void FPSMeter::drawOverlay() {
         lineWidth = 10;
         color = colorOf(page_, In::maskcolorrgb, 0.5);
     } else {
-        std::string text = page_.input(In::maskcolor);
-        for (char& c : text) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        erase = text == page_.keyColor();
+        const std::string& text = page_.input(In::maskcolor);
+        const std::string& key = page_.keyColor();
+        erase = std::equal(text.begin(), text.end(), key.begin(), key.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+        });
     }
     int e = 0;
     if (!interlaceswitch) {
@@ -492,28 +493,31 @@ void FPSMeter::drawOverlay() {
         }
     }
     canvas_.setLineWidth(lineWidth);
-    canvas_.stroke(solidPattern(*color).get(), erase);
+    canvas_.stroke(*color, erase);
 }
 
 // Left gauge: the date, or the volume while a volume or gain change is on display. Right
 // gauge: the gain text while a change is on display, otherwise the time.
 void FPSMeter::drawTexts() {
     const PageGlobals& g = page_.globals;
-    std::optional<std::string> text;
+    // The texts are the page's own (clock, gain) or made only while a change is on display:
+    // a frame copies none of them.
+    const std::string* text = nullptr;
     const auto clockNow = [this] { return page_.clock().wallTimeMs(); };
     if (!fpsMeterisRight) {
         if (g.showvolchange || page_.on(In::showdate)) {
-            text = page_.clockDate(clockNow());
+            text = &page_.clockDate(clockNow());
         }
         if (g.showvolchange || g.showboostchange) {
-            text = "Volume" + pad(3, page_.input(In::volumelevel), " ") + "%";
+            volumeText_ = "Volume" + pad(3, page_.input(In::volumelevel), " ") + "%";
+            text = &volumeText_;
         }
     } else if ((g.showboostchange || g.showvolchange) && std::isnan(jsNumber(g.gaintextval))) {
-        text = g.gaintextval;
+        text = &g.gaintextval;
     } else if (page_.on(In::showdate)) {
-        text = page_.clockTime(clockNow());
+        text = &page_.clockTime(clockNow());
     }
-    if (!text) {
+    if (text == nullptr) {
         return;
     }
     const auto color = colorOf(page_, In::datecolor, 0.7);

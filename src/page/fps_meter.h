@@ -4,6 +4,7 @@
 #include "page/gauge_text.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sorvane {
@@ -59,6 +60,7 @@ private:
     GaugeLayerCache hitLayer_;
     GaugeLayerCache maskLayer_;
     GaugeText text_;
+    std::string volumeText_;
     std::unique_ptr<struct GaugePatterns> patterns_;
 };
 

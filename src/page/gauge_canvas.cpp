@@ -25,12 +25,6 @@ void addStop(cairo_pattern_t* pattern, double offset, const PageColor& color) {
 
 } // namespace
 
-PatternPtr solidPattern(const PageColor& color) {
-    return PatternPtr(cairo_pattern_create_rgba(color.red / 255, color.green / 255,
-                                                color.blue / 255, color.alpha),
-                      cairo_pattern_destroy);
-}
-
 PatternPtr linearPattern(double x0, double y0, double x1, double y1,
                          std::initializer_list<std::pair<double, PageColor>> stops) {
     PatternPtr pattern(cairo_pattern_create_linear(x0, y0, x1, y1), cairo_pattern_destroy);
@@ -189,14 +183,23 @@ void GaugeCanvas::paintCopy(cairo_surface_t* picture) {
     clear_ = false;
 }
 
-void GaugeCanvas::fillRect(double x, double y, double w, double h, cairo_pattern_t* paint) {
-    if (!usable() || paint == nullptr || !finite({x, y, w, h})) {
+void GaugeCanvas::setSource(const CanvasPaint& paint) {
+    if (paint.plain) {
+        const PageColor& c = paint.color;
+        cairo_set_source_rgba(cr_, c.red / 255, c.green / 255, c.blue / 255, c.alpha);
+    } else {
+        cairo_set_source(cr_, paint.pattern);
+    }
+}
+
+void GaugeCanvas::fillRect(double x, double y, double w, double h, const CanvasPaint& paint) {
+    if (!usable() || !paint.usable() || !finite({x, y, w, h})) {
         return;
     }
     settleClear();
     cairo_save(cr_);
     cairo_rectangle(cr_, x, y, w, h);
-    cairo_set_source(cr_, paint);
+    setSource(paint);
     cairo_fill(cr_);
     cairo_restore(cr_);
     clear_ = false;
@@ -229,8 +232,8 @@ void GaugeCanvas::lineTo(double x, double y) {
     }
 }
 
-void GaugeCanvas::stroke(cairo_pattern_t* paint, bool erase) {
-    if (!usable() || paint == nullptr) {
+void GaugeCanvas::stroke(const CanvasPaint& paint, bool erase) {
+    if (!usable() || !paint.usable()) {
         beginPath();
         return;
     }
@@ -240,7 +243,7 @@ void GaugeCanvas::stroke(cairo_pattern_t* paint, bool erase) {
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
     cairo_set_miter_limit(cr_, 10);
-    cairo_set_source(cr_, paint);
+    setSource(paint);
     if (erase) {
         cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_OUT);
     }

@@ -10,7 +10,6 @@
 namespace sorvane {
 
 using PatternPtr = std::shared_ptr<cairo_pattern_t>;
-PatternPtr solidPattern(const PageColor& color);
 // A linear gradient from (x0, y0) to (x1, y1) with up to three stops; null stops are not
 // allowed (the caller leaves the layer out instead).
 PatternPtr linearPattern(double x0, double y0, double x1, double y1,
@@ -18,6 +17,17 @@ PatternPtr linearPattern(double x0, double y0, double x1, double y1,
 
 // A pattern that varies only across, as one row of it repeated down.
 PatternPtr rowPattern(cairo_pattern_t* across, int width);
+
+// What a fill or stroke paints with: a pattern (null: nothing), or a plain color, which
+// cairo takes without a pattern object of the caller's, so a frame allocates none for it.
+struct CanvasPaint {
+    CanvasPaint(cairo_pattern_t* pattern) : pattern(pattern) {}
+    CanvasPaint(const PageColor& color) : color(color), plain(true) {}
+    cairo_pattern_t* pattern = nullptr;
+    PageColor color;
+    bool plain = false;
+    bool usable() const { return plain || pattern != nullptr; }
+};
 
 // Largest gauge canvas: sizes come from skins and pokes, so they are outside input.
 inline constexpr int kMaxCanvasSide = 4096;
@@ -53,13 +63,13 @@ public:
     void drawImage(cairo_surface_t* image, double x, double y, double w, double h);
     // A canvas-sized picture painted at (0, 0) at globalAlpha.
     void paintCopy(cairo_surface_t* picture);
-    void fillRect(double x, double y, double w, double h, cairo_pattern_t* paint);
+    void fillRect(double x, double y, double w, double h, const CanvasPaint& paint);
     // Strokes the current path (built with moveTo and lineTo) with the line width, butt caps
     // and mitred joins; erase makes it cut holes instead of painting.
     void beginPath();
     void moveTo(double x, double y);
     void lineTo(double x, double y);
-    void stroke(cairo_pattern_t* paint, bool erase = false);
+    void stroke(const CanvasPaint& paint, bool erase = false);
     cairo_t* context() { return cr_; }
     // Raw pixels were changed outside cairo.
     void pixelsChanged();
@@ -69,6 +79,7 @@ public:
 
 private:
     bool usable() const { return cr_ != nullptr && width_ > 0 && height_ > 0; }
+    void setSource(const CanvasPaint& paint);
     // A clear is carried out only when something draws over part of the picture: a copy of
     // a whole canvas-sized picture replaces it anyway.
     void settleClear() const;
