@@ -2,7 +2,6 @@
 
 #include "audio/audio_meter_information.h"
 #include "host/input_shape.h"
-#include "platform/resource_writer.h"
 #include "host/settings_store.h"
 #include "platform/font_registration.h"
 #include "platform/ini_file.h"
@@ -50,6 +49,9 @@ bool fileExists(const fs::path& file) {
     std::error_code error;
     return fs::exists(file, error);
 }
+
+// Long enough for a window manager to name the window it gave the focus to.
+constexpr unsigned kFocusRecheckMs = 200;
 
 int pixels(float twips, float twipsPerPixel) {
     return static_cast<int>(std::lround(twips / twipsPerPixel));
@@ -115,6 +117,7 @@ Form1::~Form1() {
     if (documentCompleteSource_ != 0) {
         g_source_remove(documentCompleteSource_);
     }
+    focusRecheck_.disconnect();
 }
 
 void Form1::load() {
@@ -123,8 +126,11 @@ void Form1::load() {
         doubleSize_ = scaleDouble == "1" || scaleDouble.empty();
     });
     sizingFrame_ = true;
-    runStep("caption margin",
-            [this] { captionMargin_ = captionMarginTwips(tppy_, captionHeightPixels()); });
+    runStep("caption margin", [this] {
+        captionMargin_ = captionMarginTwips(tppy_, captionHeightPixels());
+        frame_ = {7 * tppy_, static_cast<float>(captionMargin_), 7 * tppy_, 0};
+    });
+    runStep("frame", [this] { watchFrame(); });
     runStep("endpoint meter", [this] {
         endpointMeter_ = std::make_unique<clsIAudioMeterInformation>();
         meteringLoop.setMeter(endpointMeter_.get());
@@ -279,14 +285,32 @@ void Form1::documentEvent(const DocumentEvent& event) {
 
 void Form1::navigationRequested(const std::string& uri) {
     // Nothing follows a link yet: the page stays, and the user learns why nothing happened.
-    std::fprintf(stderr, "sorvane: warning: the link %s was not opened; the meter opens no "
-                         "links\n", uri.c_str());
+    std::fprintf(stderr,
+                 "sorvane: warning: the link %s was not opened; the meter opens no "
+                 "links\n",
+                 uri.c_str());
 }
 
 bool Form1::on_focus_out_event(GdkEventFocus* event) {
     const bool handled = Gtk::Window::on_focus_out_event(event);
-    // The meter losing the focus is the page's focus-out too.
-    meterPage.dispatch(DocumentEvent{"focusout", "", 0, 0, false, 0});
+    // The meter losing the focus is the page's focus-out too. A window manager that moves or
+    // resizes the window through its frame takes the keyboard for the drag but keeps the
+    // window active: the focus has gone nowhere, and the frame must stay for the drag. A
+    // manager giving the focus to another window may say so only after the window has seen
+    // it go, so a window still active is asked again a moment later.
+    if (!isActiveWindow(get_window()->gobj())) {
+        pageFocusOut();
+    } else {
+        focusRecheck_.disconnect();
+        focusRecheck_ = Glib::signal_timeout().connect(
+            [this] {
+                if (!has_toplevel_focus() && !isActiveWindow(get_window()->gobj())) {
+                    pageFocusOut();
+                }
+                return false;
+            },
+            kFocusRecheckMs);
+    }
     return handled;
 }
 
@@ -295,8 +319,13 @@ void Form1::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context,
     WebBrowser1.dropped(context, data, time);
 }
 
+void Form1::pageFocusOut() {
+    meterPage.dispatch(DocumentEvent{"focusout", "", 0, 0, false, 0});
+}
+
 bool Form1::on_key_press_event(GdkEventKey* event) {
-    if ((event->state & GDK_CONTROL_MASK) != 0 && (event->keyval == GDK_KEY_v || event->keyval == GDK_KEY_V)) {
+    if ((event->state & GDK_CONTROL_MASK) != 0 &&
+        (event->keyval == GDK_KEY_v || event->keyval == GDK_KEY_V)) {
         WebBrowser1.pasteLink();
         return true;
     }
@@ -309,19 +338,48 @@ void Form1::focusOutHandling() {
     }
     set_decorated(false);
     sizingFrame_ = false;
-    TwipRect r = bounds_;
-    r.top += static_cast<float>(captionMargin_);
-    r.height -= static_cast<float>(captionMargin_);
-    r.left += 7 * tppy_;
-    r.width -= 14 * tppy_;
     frameRemoved_ = true;
-    setBounds(r);
+    setBounds(withoutFrame(bounds_, frame_));
     resizeHandling();
+}
+
+void Form1::watchFrame() {
+    realize();
+    frameProbe_ = std::make_unique<FrameExtentsProbe>([this](FrameExtents extents) {
+        adoptFrameExtents(extents);
+        // Answered once; the window's own reports take over from here.
+        Glib::signal_idle().connect_once([this] { frameProbe_.reset(); });
+    });
+    frameWatch_.emplace(get_window()->gobj(), false,
+                        [this](FrameExtents extents) { adoptFrameExtents(extents); });
+}
+
+void Form1::adoptFrameExtents(FrameExtents extents) {
+    // A frameless window reports an empty frame, and so does a framed one while the manager
+    // is between two framings: neither says what the sizing frame will look like.
+    if (extents.empty()) {
+        return;
+    }
+    const FrameTwips frame{
+        static_cast<float>(extents.left) * tppx_, static_cast<float>(extents.top) * tppy_,
+        static_cast<float>(extents.right) * tppx_, static_cast<float>(extents.bottom) * tppy_};
+    frameReported_ = true;
+    if (frame.left == frame_.left && frame.top == frame_.top && frame.right == frame_.right &&
+        frame.bottom == frame_.bottom) {
+        return;
+    }
+    const TwipRect client = withoutFrame(bounds_, frame_);
+    frame_ = frame;
+    if (sizingFrame_ && get_mapped()) {
+        setBounds(withFrame(client, frame_));
+    }
 }
 
 void Form1::resizeHandling() {
     MeterPage& page = meterPage;
-    float viewWidth = bounds_.width + 365;
+    // With the frame shown the view keeps the width it has without it, over the client area
+    // alone: the gauges keep their scale, and with it every pixel, while the frame shows.
+    float viewWidth = withoutFrame(bounds_, frame_).width + 605;
     float viewHeight = bounds_.height + 30;
     // The page's gauge size; 0 while the page cannot be read, which skips the steps that
     // divide by it.
@@ -350,7 +408,7 @@ void Form1::resizeHandling() {
         gw = std::fabs(pageNumber("VUPNGgw"));
     }
     WebBrowser1.set_size_request(std::max(1, pixels(viewWidth, tppx_)),
-                                          std::max(1, pixels(viewHeight, tppy_)));
+                                 std::max(1, pixels(viewHeight, tppy_)));
     if (gw > 0) {
         const float scale = bounds_.width > bounds_.height ? (viewWidth / 2 / tppx_ - 20) / gw
                                                            : (viewWidth / tppx_ - 40) / gw;
@@ -387,12 +445,7 @@ void Form1::ontopchange() {
 void Form1::showFrame() {
     set_decorated(true);
     sizingFrame_ = true;
-    TwipRect r = bounds_;
-    r.top -= static_cast<float>(captionMargin_);
-    r.height += static_cast<float>(captionMargin_);
-    r.left -= 7 * tppy_;
-    r.width += 14 * tppy_;
-    setBounds(r);
+    setBounds(withFrame(bounds_, frame_));
     resizeHandling();
 }
 
@@ -592,9 +645,11 @@ void Form1::setBounds(const TwipRect& bounds) {
 }
 
 void Form1::applyBoundsToWindow() {
+    // The window's place is its frame's, its size the client area's.
+    const TwipRect client = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
     const PixelRect wanted{pixels(bounds_.left, tppx_), pixels(bounds_.top, tppy_),
-                           std::max(1, pixels(bounds_.width, tppx_)),
-                           std::max(1, pixels(bounds_.height, tppy_))};
+                           std::max(1, pixels(client.width, tppx_)),
+                           std::max(1, pixels(client.height, tppy_))};
     requested_ = wanted;
     requestedAt_ = g_get_monotonic_time();
     move(wanted.x, wanted.y);
@@ -623,25 +678,31 @@ bool Form1::on_configure_event(GdkEventConfigure* event) {
         }
     }
     // A move or resize by the user or the window manager. The window's place is read back
-    // through its frame, which answers (0, 0) while the window manager is between two framings;
-    // the report itself says where the client area is. A place that does not lie just
-    // above and left of the client area is from such a moment, not a move.
-    constexpr int kLargestFrame = 100;
+    // through its frame, which answers nonsense while the window manager is between two
+    // framings ((0, 0) among others); the report itself says where the client area is. Only
+    // a place that lies the frame's width above and left of the client area is one: exactly
+    // that when the manager has told the frame, else within what a frame could be.
+    const FrameTwips frame = sizingFrame_ ? frame_ : FrameTwips{};
     const int frameLeft = event->x - seen.x;
     const int frameTop = event->y - seen.y;
+    constexpr int kLargestFrame = 100;
     const bool placeKnown =
-        frameLeft >= 0 && frameTop >= 0 && frameLeft <= kLargestFrame && frameTop <= kLargestFrame;
+        frameReported_
+            ? frameLeft == pixels(frame.left, tppx_) && frameTop == pixels(frame.top, tppy_)
+            : frameLeft >= 0 && frameTop >= 0 && frameLeft <= kLargestFrame &&
+                  frameTop <= kLargestFrame;
     TwipRect r = bounds_;
     if (placeKnown &&
         (seen.x != pixels(bounds_.left, tppx_) || seen.y != pixels(bounds_.top, tppy_))) {
         r.left = static_cast<float>(seen.x) * tppx_;
         r.top = static_cast<float>(seen.y) * tppy_;
     }
+    const TwipRect client = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
     const bool resized =
-        seen.width != pixels(bounds_.width, tppx_) || seen.height != pixels(bounds_.height, tppy_);
+        seen.width != pixels(client.width, tppx_) || seen.height != pixels(client.height, tppy_);
     if (resized) {
-        r.width = static_cast<float>(seen.width) * tppx_;
-        r.height = static_cast<float>(seen.height) * tppy_;
+        r.width = static_cast<float>(seen.width) * tppx_ + frame.left + frame.right;
+        r.height = static_cast<float>(seen.height) * tppy_ + frame.top + frame.bottom;
     }
     bounds_ = r;
     if (resized) {

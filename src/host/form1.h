@@ -2,18 +2,20 @@
 
 #include "audio/metering_host.h"
 #include "audio/metering_loop.h"
-#include "page/meter_page.h"
-#include "page/page_clock.h"
 #include "host/input_shape.h"
+#include "host/page_view.h"
 #include "host/pointer_handler.h"
 #include "host/pointer_host.h"
 #include "host/volume_mirror.h"
-#include "host/page_view.h"
 #include "host/window_placement.h"
+#include "page/meter_page.h"
+#include "page/page_clock.h"
+#include "platform/window_frame.h"
 #include "platform/window_timer.h"
 #include "skins/form2.h"
 #include "skins/meter_window.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/window.h>
 
@@ -139,6 +141,11 @@ private:
     void applyBoundsToWindow();
     void windowStateWatch();
     void updateInputShape();
+    // Takes the frame the window manager reports; a frame shown with a guess is corrected so
+    // the gauges stay put.
+    void adoptFrameExtents(FrameExtents extents);
+    void watchFrame();
+    void pageFocusOut();
 
     struct PixelRect {
         int x = 0;
@@ -162,6 +169,13 @@ private:
     bool wasMinimized_ = false;
     bool maximizeHandled_ = false;
     int captionMargin_ = 0;
+    // The frame the sizing frame adds around the gauges: the window manager's own once it has
+    // said, until then the caption margin above and seven pixels left and right.
+    FrameTwips frame_;
+    bool frameReported_ = false;
+    sigc::connection focusRecheck_;
+    std::unique_ptr<FrameExtentsProbe> frameProbe_;
+    std::optional<FrameExtentsWatch> frameWatch_;
     int taskBarAllowance_ = 0;
     std::unique_ptr<Form2> options_;
     bool clickThrough_ = false;

@@ -9,6 +9,16 @@ int captionMarginTwips(float tppy, int captionHeightPx) {
     return static_cast<int>(std::nearbyint(tppy * static_cast<float>(captionHeightPx) + tppy * 10));
 }
 
+TwipRect withFrame(const TwipRect& client, const FrameTwips& frame) {
+    return {client.left - frame.left, client.top - frame.top,
+            client.width + frame.left + frame.right, client.height + frame.top + frame.bottom};
+}
+
+TwipRect withoutFrame(const TwipRect& outer, const FrameTwips& frame) {
+    return {outer.left + frame.left, outer.top + frame.top, outer.width - frame.left - frame.right,
+            outer.height - frame.top - frame.bottom};
+}
+
 namespace {
 
 // A stored size the window could not sensibly have (a hand-edited or damaged file) counts as

@@ -32,6 +32,19 @@ struct StoredGeometry {
 // near the bottom), then clamped so the window stays reachable.
 TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& screen);
 
+// The frame around the client area, in twips on each side.
+struct FrameTwips {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
+// The window's outer rectangle around a client area, and the client area inside one: showing
+// and hiding the frame go through these, so the client area (the gauges) never moves.
+TwipRect withFrame(const TwipRect& client, const FrameTwips& frame);
+TwipRect withoutFrame(const TwipRect& outer, const FrameTwips& frame);
+
 // Caption margin in twips: caption height plus ten pixels, rounded half to even.
 int captionMarginTwips(float tppy, int captionHeightPx);
 

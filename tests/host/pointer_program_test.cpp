@@ -1,8 +1,10 @@
-// The pointer on the real meter: clicks show and hide the sizing frame, drags move the
-// window once past the dead zone.
+// The pointer on the real meter under a real window manager: clicks show and hide the sizing
+// frame around gauges that stay put, double-clicks toggle the size, the frame resizes the
+// meter, drags move it once past the dead zone.
 
 #include "program_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace sorvane::testing {
@@ -24,36 +26,133 @@ protected:
 
     void mouse(const std::string& actions) { run("xdotool " + actions); }
 
+    void clickAt(int x, int y, const std::string& click = "click 1") {
+        mouse("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " + click);
+    }
+
+    // A click well apart from the one before, so the two never make a double-click.
+    void slowClick() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        mouse("click 1");
+    }
+
+    // The frame the window manager draws around the meter: left, right, top, bottom.
+    std::vector<int> frame() const {
+        const std::string text = run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS");
+        std::vector<int> sides;
+        for (auto at = text.find('='); at != std::string::npos; at = text.find(',', at + 1)) {
+            sides.push_back(std::atoi(text.c_str() + at + 1));
+        }
+        return sides;
+    }
+    bool framed() const {
+        const std::vector<int> sides = frame();
+        return sides.size() == 4 && sides[2] > 0;
+    }
+    bool waitFramed(bool shown) {
+        return waitFor([this, shown] { return framed() == shown; }, 5);
+    }
+    static bool same(const Geometry& a, const Geometry& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    }
+    bool waitGeometry(const Geometry& wanted) {
+        return waitFor([&] { return same(geometryOf(meter_), wanted); }, 5);
+    }
+    // A still corner of the left gauge (the channel badge), as the screen shows it.
+    std::vector<unsigned char> gaugeCorner(const Geometry& at) const {
+        return screenPixels(at.x + 4, at.y + 4, 48, 40);
+    }
+
     std::string meter_;
 };
 
-TEST_F(PointerProgramTest, PlainClicksToggleTheFrameAndSaveThePosition) {
+TEST_F(PointerProgramTest, PlainClicksToggleTheFrameAroundGaugesThatStayPut) {
     const Geometry before = geometryOf(meter_);
-    const int cx = before.x + before.width / 4;
-    const int cy = before.y + before.height / 2;
-    mouse("mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
-    // Framed: the gauges stay where they are, so the client area does not move.
-    ASSERT_TRUE(waitFor([this] { return !run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS | grep -v '0, 0, 0, 0' | grep '='").empty(); }, 5))
-        << log();
-    mouse("click 1");
-    ASSERT_TRUE(waitFor([this] { return !run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS | grep '0, 0, 0, 0'").empty(); }, 5))
-        << log();
+    const std::vector<unsigned char> corner = gaugeCorner(before);
+    clickAt(before.x + before.width / 4, before.y + before.height / 2);
+    ASSERT_TRUE(waitFramed(true)) << log();
+    // The manager's frame is drawn around the gauges: not a pixel of them moves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(same(geometryOf(meter_), before));
+    EXPECT_LE(differingPixels(gaugeCorner(before), corner), 4);
+    slowClick();
+    ASSERT_TRUE(waitFramed(false)) << log();
+    EXPECT_TRUE(waitGeometry(before));
     EXPECT_EQ(ReadINI("Position", "Left", folder_ / "vu.ini"), "400");
-    const Geometry after = geometryOf(meter_);
-    EXPECT_NEAR(after.x, before.x, 1);
-    EXPECT_NEAR(after.y, before.y, 1);
+    // Showing and hiding again and again neither moves nor grows the meter.
+    for (int cycle = 0; cycle < 9; ++cycle) {
+        slowClick();
+        ASSERT_TRUE(waitFramed(true)) << "cycle " << cycle << log();
+        slowClick();
+        ASSERT_TRUE(waitFramed(false)) << "cycle " << cycle << log();
+    }
+    EXPECT_TRUE(waitGeometry(before));
     EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(PointerProgramTest, ADoubleClickTogglesTheSizeWhetherOrNotTheFrameShows) {
+    const Geometry doubled = geometryOf(meter_);
+    const int x = doubled.x + doubled.width / 8;
+    const int y = doubled.y + doubled.height / 2;
+    // Its first click shows the frame, and the second must still land on the same gauge.
+    clickAt(x, y, "click --repeat 2 --delay 120 1");
+    ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width < doubled.width * 2 / 3; }, 5))
+        << log();
+    EXPECT_EQ(ReadINI("Position", "ScaleDouble", folder_ / "vu.ini"), "0");
+    EXPECT_NEAR(geometryOf(meter_).width, doubled.width / 2, 2);
+    // Now with the frame already shown.
+    slowClick();
+    ASSERT_TRUE(waitFramed(true)) << log();
+    mouse("click --repeat 2 --delay 120 1");
+    ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width > doubled.width * 3 / 4; }, 5))
+        << log();
+    EXPECT_EQ(ReadINI("Position", "ScaleDouble", folder_ / "vu.ini"), "1");
+    EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(PointerProgramTest, TheFramesGripResizesAndTheFrameStaysUntilTheNextClick) {
+    const Geometry before = geometryOf(meter_);
+    clickAt(before.x + before.width / 4, before.y + before.height / 2);
+    ASSERT_TRUE(waitFramed(true)) << log();
+    const std::vector<int> sides = frame();
+    // The bottom-right grip lies in the frame's bottom edge, at the client's right end.
+    const int gripX = before.x + before.width - 3;
+    const int gripY = before.y + before.height + sides[3] / 2;
+    clickAt(gripX, gripY, "mousedown 1");
+    for (int step = 1; step <= 4; ++step) {
+        mouse("mousemove --sync " + std::to_string(gripX + 15 * step) + " " +
+              std::to_string(gripY + 8 * step));
+    }
+    mouse("mouseup 1");
+    ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width == before.width + 60; }, 5))
+        << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(framed()) << "the drag keeps the frame";
+    const Geometry resized = geometryOf(meter_);
+    EXPECT_EQ(resized.x, before.x);
+    EXPECT_EQ(resized.y, before.y);
+    EXPECT_EQ(resized.height, before.height + 32);
+    // The next plain click hides the frame; the height follows the gauges' width again.
+    clickAt(resized.x + resized.width / 4, resized.y + resized.height / 2);
+    ASSERT_TRUE(waitFramed(false)) << log();
+    ASSERT_TRUE(waitFor([&] {
+        const Geometry g = geometryOf(meter_);
+        return g.width == resized.width && g.height < resized.height;
+    }, 5)) << log();
+    const Geometry after = geometryOf(meter_);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_NEAR(after.height, std::lround(after.width / 2.0 / 990 * 540), 1);
+    EXPECT_EQ(close(), 0) << log();
+    EXPECT_EQ(ReadINI("Position", "Width", folder_ / "vu.ini"), std::to_string(after.width));
 }
 
 TEST_F(PointerProgramTest, MaximizingFromTheFrameLosesTheFrame) {
     const Geometry before = geometryOf(meter_);
-    mouse("mousemove --sync " + std::to_string(before.x + before.width / 4) + " " +
-          std::to_string(before.y + before.height / 2) + " click 1");
-    ASSERT_TRUE(waitFor([this] { return !run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS | grep -v '0, 0, 0, 0' | grep '='").empty(); }, 5))
-        << log();
+    clickAt(before.x + before.width / 4, before.y + before.height / 2);
+    ASSERT_TRUE(waitFramed(true)) << log();
     run("wmctrl -r 'Sorvane - Brivex' -b add,maximized_vert,maximized_horz");
-    EXPECT_TRUE(waitFor([this] { return !run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS | grep '0, 0, 0, 0'").empty(); }, 3))
-        << log();
+    EXPECT_TRUE(waitFor([this] { return !framed(); }, 3)) << log();
     EXPECT_EQ(close(), 0) << log();
 }
 
