@@ -24,8 +24,20 @@ protected:
     }
 
     void TearDown() override {
-        run("pkill -f '" + tone_.string() + "'");
+        if (player_ > 0) {
+            ::kill(player_, SIGTERM);
+            ::waitpid(player_, nullptr, 0);
+        }
         ProgramTest::TearDown();
+    }
+
+    // Plays the tone in the background; the player is ended by its PID when the test ends.
+    void playTone() {
+        const std::string file = tone_.string();
+        const char* argv[] = {"paplay", "--device=vu_test", file.c_str(), nullptr};
+        ASSERT_EQ(::posix_spawnp(&player_, "paplay", nullptr, nullptr,
+                                 const_cast<char* const*>(argv), environ),
+                  0);
     }
 
     // The upper part of the left gauge, where the needle swings and the face lights up; the
@@ -35,6 +47,7 @@ protected:
     }
 
     fs::path tone_;
+    pid_t player_ = -1;
 };
 
 TEST_F(MeteringProgramTest, ASoundAfterALongSilenceMovesTheGaugesAtOnce) {
@@ -48,7 +61,7 @@ TEST_F(MeteringProgramTest, ASoundAfterALongSilenceMovesTheGaugesAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_LT(differingPixels(silent, gaugeTop(300, 300)), 100) << "the silent gauge moved";
 
-    run("paplay --device=vu_test '" + tone_.string() + "' >/dev/null 2>&1 &");
+    playTone();
     // The null sink may take a moment to take a new stream; then the needle and the glow
     // follow within a few frames.
     EXPECT_TRUE(waitFor([&] { return differingPixels(silent, gaugeTop(300, 300)) > 1000; }, 10))
