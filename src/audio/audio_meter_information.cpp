@@ -46,4 +46,18 @@ bool clsIAudioMeterInformation::wakeOnSound(std::function<void()> wake) {
     return true;
 }
 
+std::optional<std::string> clsIAudioMeterInformation::deviceName() const {
+    if (!monitor_) {
+        return std::nullopt;
+    }
+    return monitor_->sinkName();
+}
+
+bool clsIAudioMeterInformation::defaultMovedAway() const {
+    // A server that is down has no default: the object keeps its device, which comes back
+    // with the server.
+    const auto current = PulseConnection::shared()->defaultSinkName();
+    return current && current != deviceName();
+}
+
 } // namespace sorvane

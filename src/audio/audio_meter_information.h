@@ -3,6 +3,8 @@
 #include "audio/channel_peak_source.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace sorvane {
 
@@ -35,6 +37,12 @@ public:
     float GetChannelPeak(int channel) override;
 
     bool wakeOnSound(std::function<void()> wake) override;
+
+    // The device this object meters; nothing when unbound.
+    std::optional<std::string> deviceName() const;
+    // Whether a new object would meter another device than this one: the default has moved
+    // elsewhere, or a device has appeared since this one was made unbound. Never waits.
+    bool defaultMovedAway() const;
 
 private:
     std::unique_ptr<PulsePeakMonitor> monitor_;

@@ -63,7 +63,8 @@ Form1::Form1(fs::path programFolder)
     : pageClockDriver(pageClock), meterPage(programFolder, pageClock), WebBrowser1(meterPage),
       meteringLoop(meterPage, *this), Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
-      Timer4(1000, true, [this] { volumeMirror.sync(); }), inputShape_(*this),
+      Timer4(1000, true, [this] { volumeMirror.sync(); }),
+      outputWatchTimer_(1000, true, [this] { followDefaultOutput(); }), inputShape_(*this),
       inputShapeTimer_(250, true, [this] { updateInputShape(); }),
       volumeMirror(meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); }),
       programFolder_(std::move(programFolder)) {
@@ -277,6 +278,18 @@ void Form1::pageComplete() {
     });
     runStep("resize", [this] { resizeHandling(); });
     runStep("on top", [this] { ontopchange(); });
+}
+
+void Form1::followDefaultOutput() {
+    if (!metering_ || !endpointMeter_ || !endpointMeter_->defaultMovedAway()) {
+        return;
+    }
+    // A meter object stays on its device for good; the current default takes a new one.
+    auto meter = std::make_unique<clsIAudioMeterInformation>();
+    meteringLoop.setMeter(meter.get());
+    endpointMeter_ = std::move(meter);
+    // A loop resting in silence waited for the old device's sound.
+    resumeTicks();
 }
 
 void Form1::documentEvent(const DocumentEvent& event) {

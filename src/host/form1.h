@@ -49,6 +49,8 @@ public:
     WindowTimer Timer1;
     WindowTimer Timer3;
     WindowTimer Timer4;
+    // Moves the metering to the default playback device when the user picks another one.
+    WindowTimer outputWatchTimer_;
     // Keeps the pointer passing through the see-through parts as the picture changes.
     InputShape inputShape_;
     WindowTimer inputShapeTimer_;
@@ -146,6 +148,7 @@ private:
     void adoptFrameExtents(FrameExtents extents);
     void watchFrame();
     void pageFocusOut();
+    void followDefaultOutput();
 
     struct PixelRect {
         int x = 0;

@@ -32,9 +32,10 @@ protected:
     }
 
     // Plays the tone in the background; the player is ended by its PID when the test ends.
-    void playTone() {
+    void playTone(const std::string& device = "vu_test") {
         const std::string file = tone_.string();
-        const char* argv[] = {"paplay", "--device=vu_test", file.c_str(), nullptr};
+        const std::string option = "--device=" + device;
+        const char* argv[] = {"paplay", option.c_str(), file.c_str(), nullptr};
         ASSERT_EQ(::posix_spawnp(&player_, "paplay", nullptr, nullptr,
                                  const_cast<char* const*>(argv), environ),
                   0);
@@ -66,6 +67,27 @@ TEST_F(MeteringProgramTest, ASoundAfterALongSilenceMovesTheGaugesAtOnce) {
     // follow within a few frames.
     EXPECT_TRUE(waitFor([&] { return differingPixels(silent, gaugeTop(300, 300)) > 1000; }, 10))
         << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(MeteringProgramTest, TheMeterFollowsTheDefaultOutputToAnotherDevice) {
+    const std::string module =
+        run("pactl load-module module-null-sink sink_name=vu_other rate=48000");
+    ASSERT_FALSE(module.empty());
+    start();
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto silent = gaugeTop(300, 300);
+
+    // The user picks the other device, and music plays there, not on the first one.
+    run("pactl set-default-sink vu_other");
+    playTone("vu_other");
+    const bool moved =
+        waitFor([&] { return differingPixels(silent, gaugeTop(300, 300)) > 1000; }, 10);
+    run("pactl set-default-sink vu_test");
+    run("pactl unload-module " + module);
+    EXPECT_TRUE(moved) << log();
     EXPECT_EQ(close(), 0) << log();
 }
 
