@@ -1,0 +1,124 @@
+// Settings files under the faults a desktop deals out: the program killed in the middle of a
+// save, and a disk that fills up. Each save leaves the old file or the new one, whole.
+
+#include "platform/ini_file.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace sorvane {
+namespace {
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A value long enough that writing it takes more than one system call's worth of time.
+std::string version(char mark) {
+    return std::string(20000, mark);
+}
+
+TEST(IniFileFaultTest, AKillInTheMiddleOfSavesLeavesTheOldOrTheNewFile) {
+    testing::TempFolder folder;
+    for (const char* name : {"vu.ini", "user.ini"}) {
+        const auto file = folder.path() / name;
+        writeini("Position", "Left", "400", file);
+        writeini("Saved", "Value", version('a'), file);
+        std::mt19937 random(20261213);
+        std::uniform_int_distribution<int> delayUs(0, 15000);
+        int caughtMidSave = 0;
+        for (int round = 0; round < 200; ++round) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // Saves the two versions in turn until killed.
+                for (unsigned n = 0;; ++n) {
+                    writeini("Saved", "Value", version(n % 2 == 0 ? 'b' : 'a'), file);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+
+            const std::string value = ReadINI("Saved", "Value", file);
+            ASSERT_TRUE(value == version('a').substr(0, kIniValueMax) ||
+                        value == version('b').substr(0, kIniValueMax))
+                << name << ", round " << round;
+            ASSERT_EQ(ReadINI("Position", "Left", file), "400") << name << ", round " << round;
+            const std::string text = contentOf(file);
+            ASSERT_TRUE(text.find(version('a')) != std::string::npos ||
+                        text.find(version('b')) != std::string::npos)
+                << name << ", round " << round << ": the file holds neither version whole";
+            // A killed save leaves its temporary file: proof that the kill came mid-save.
+            for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+                if (entry.path().extension() == ".tmp") {
+                    ++caughtMidSave;
+                    std::filesystem::remove(entry.path());
+                }
+            }
+        }
+        EXPECT_GT(caughtMidSave, 20) << name;
+    }
+}
+
+TEST(IniFileFaultTest, AFullDiskWarnsOnceAndKeepsTheOldFile) {
+    testing::TempFolder folder;
+    const auto file = folder.path() / "vu.ini";
+    writeini("Position", "Left", "400", file);
+    const std::string before = contentOf(file);
+
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // No room beyond 4 KB: the save fails part-way, as on a full disk.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::dup2(errors[1], STDERR_FILENO);
+        writeini("Position", "Left", version('x'), file);
+        ::_exit(0);
+    }
+    ::close(errors[1]);
+    std::string warnings;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) {
+        warnings.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save must not end it";
+    EXPECT_EQ(contentOf(file), before);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("warning"), std::string::npos) << warnings;
+    // Nothing of the failed save is left beside the file.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+} // namespace
+} // namespace sorvane
