@@ -12,6 +12,7 @@
 #include "host/window_placement.h"
 #include "platform/window_timer.h"
 #include "skins/form2.h"
+#include "skins/skin_download_window.h"
 #include "skins/meter_window.h"
 
 #include <gtkmm/layout.h>
@@ -164,6 +165,8 @@ private:
     int captionMargin_ = 0;
     int taskBarAllowance_ = 0;
     std::unique_ptr<Form2> options_;
+    // Skin downloads from links given to the meter, made when the first one comes.
+    std::unique_ptr<SkinDownloadWindow> skinDownloads_;
     bool clickThrough_ = false;
     // The page has drawn since the input shape was last taken from it.
     bool pageDrawn_ = true;
