@@ -42,6 +42,10 @@ SkinDownloadWindow::SkinDownloadWindow(Gtk::Window& meterWindow, MeterWindow& me
     set_accept_focus(false);
     set_focus_on_map(false);
     set_keep_above(true);
+    signal_realize().connect([this] {
+        // Moved or closed (which stops the download), nothing more.
+        get_window()->set_functions(Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE);
+    });
     set_border_width(12);
     set_default_size(kWidth, -1);
     label_.set_xalign(0);

@@ -49,7 +49,8 @@ protected:
 
     // Lets this process answer the X server (it owns the clipboard) for a while.
     static void answer(double seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         do {
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
@@ -61,8 +62,8 @@ protected:
     void paste(const std::string& link) {
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), link.c_str(), -1);
         answer(0.2);
-        const std::string keys = "timeout 10 xdotool windowactivate --sync " + meter_ +
-                                 " key --clearmodifiers ctrl+v";
+        const std::string keys =
+            "timeout 10 xdotool windowactivate --sync " + meter_ + " key --clearmodifiers ctrl+v";
         const char* argv[] = {"sh", "-c", keys.c_str(), nullptr};
         GPid child = 0;
         ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
@@ -125,7 +126,8 @@ TEST_F(DownloadProgramTest, APastedForumSkinArrivesWhileTheMeterGoesOnDrawing) {
     paste(forum.attachment("held", "Neon.zip"));
     ASSERT_TRUE(waitFor([] { return !window(kProgress).empty(); }, 10)) << log();
     const Geometry progress = geometryOf(window(kProgress));
-    EXPECT_GT(progress.y, geometry_.y + geometry_.height - 1) << "the progress shows below the meter";
+    EXPECT_GT(progress.y, geometry_.y + geometry_.height - 1)
+        << "the progress shows below the meter";
     EXPECT_LT(std::abs(progress.x + progress.width / 2 - (geometry_.x + geometry_.width / 2)), 20);
 
     // The meter goes on drawing meanwhile: its needles keep moving.
@@ -142,8 +144,8 @@ TEST_F(DownloadProgramTest, APastedForumSkinArrivesWhileTheMeterGoesOnDrawing) {
     EXPECT_FALSE(fs::exists(skins() / "Neon"));
 
     std::ofstream(root_ / "release") << "go";
-    EXPECT_TRUE(waitFor([&] { return ReadINI("Startup", "Skin", folder_ / "vu.ini") == "Neon\\"; },
-                        20))
+    EXPECT_TRUE(
+        waitFor([&] { return ReadINI("Startup", "Skin", folder_ / "vu.ini") == "Neon\\"; }, 20))
         << log();
     EXPECT_TRUE(waitFor([] { return window(kProgress).empty(); }, 10));
     EXPECT_TRUE(fs::exists(skins() / "Neon" / "Gauge.png"));

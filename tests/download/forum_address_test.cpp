@@ -22,15 +22,18 @@ TEST(ForumAddress, TheForumHostIsTheSettingsFilesOrOurOwn) {
               std::string("https://") + kDefaultForumHost + "/forums/forumdisplay.php?fid=23");
     writeini("Download", "Forum", "127.0.0.1:8080", ini);
     EXPECT_EQ(forumHost(ini), "127.0.0.1:8080");
-    EXPECT_EQ(forumSkinPage(forumHost(ini)), "http://127.0.0.1:8080/forums/forumdisplay.php?fid=23");
+    EXPECT_EQ(forumSkinPage(forumHost(ini)),
+              "http://127.0.0.1:8080/forums/forumdisplay.php?fid=23");
 }
 
 TEST(ForumAddress, OnlyThisMachineIsALoopbackHost) {
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1", true},       {"127.0.0.1:8080", true},    {"127.5.6.7:1", true},
-        {"localhost:99", true},    {"LocalHost", true},         {"[::1]:8080", true},
-        {"::1", true},             {"forum.sorvane.org", false}, {"128.0.0.1", false},
-        {"127.0.0.1.example", false}, {"10.0.0.1:80", false},   {"", false},
+        {"127.0.0.1", true},    {"127.0.0.1:8080", true},
+        {"127.5.6.7:1", true},  {"localhost:99", true},
+        {"LocalHost", true},    {"[::1]:8080", true},
+        {"::1", true},          {"forum.sorvane.org", false},
+        {"128.0.0.1", false},   {"127.0.0.1.example", false},
+        {"10.0.0.1:80", false}, {"", false},
     };
     for (const auto& [host, loopback] : cases) {
         EXPECT_EQ(isLoopbackHost(host), loopback) << host;

@@ -27,15 +27,16 @@ public:
     // releaseFile.
     ForumServer(const std::filesystem::path& skinFolder, const std::filesystem::path& releaseFile,
                 const std::filesystem::path& portFile) {
-        const std::string script = std::string(SORVANE_SOURCE_DIR) + "/tests/download/forum_server.py";
+        const std::string script =
+            std::string(SORVANE_SOURCE_DIR) + "/tests/download/forum_server.py";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, portFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const char* argv[] = {"python3", script.c_str(), skinFolder.c_str(), releaseFile.c_str(),
                               nullptr};
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv),
-                         environ) != 0) {
+        if (posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);

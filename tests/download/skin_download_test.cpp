@@ -76,7 +76,8 @@ protected:
 
     // Runs the main loop until the download has ended one way or the other.
     bool runUntilEnded(SkinDownload& download, double seconds = 30) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto limit =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (download.running()) {
             if (std::chrono::steady_clock::now() > limit) {
                 return false;
