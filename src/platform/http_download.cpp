@@ -351,6 +351,9 @@ void HttpDownload::start(Progress progress, Check check, Done done) {
         return;
     }
     s->session = soup_session_new_with_options("user-agent", kUserAgent, nullptr);
+    // Archives gain nothing from transfer compression; without it the bytes counted against
+    // the cap and the announced size are the bytes that land in the file.
+    soup_session_remove_feature_by_type(s->session, SOUP_TYPE_CONTENT_DECODER);
     s->message = soup_message_new_from_uri("GET", uri);
     g_uri_unref(uri);
     s->deadline =

@@ -157,14 +157,15 @@ TEST_F(DownloadProgramTest, APastedForumSkinArrivesWhileTheMeterGoesOnDrawing) {
     EXPECT_TRUE(window(kMessage).empty());
     EXPECT_EQ(warnings(), std::vector<std::string>{}) << log();
 
-    // Any other link only refreshes the lists: nothing is fetched, written or said.
+    // Any other link only refreshes the lists, which select the saved skin again (and so
+    // give it back the user settings taken away here): nothing is fetched or said.
     writeini("Startup", "Skin", "Brivex\\", folder_ / "vu.ini");
+    fs::remove(skins() / "Brivex" / "user.ini");
     paste("https://example.org/a-page");
-    answer(1);
+    EXPECT_TRUE(waitFor([&] { return fs::exists(skins() / "Brivex" / "user.ini"); }, 5));
     EXPECT_TRUE(window(kProgress).empty());
     EXPECT_TRUE(window(kMessage).empty());
     EXPECT_EQ(warnings(), std::vector<std::string>{}) << log();
-    EXPECT_TRUE(fs::exists(skins() / "Brivex" / "user.ini"));
     EXPECT_EQ(opened(), "");
     EXPECT_EQ(close(), 0) << log();
 }
