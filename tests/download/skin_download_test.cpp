@@ -148,6 +148,8 @@ TEST_F(SkinDownloadTest, AHostileAttachmentLeavesNothingBehindAndSaysWhy) {
     struct Case {
         std::string url;
         const char* problem;
+        // Shortened only where the limit is the point: elsewhere a slow machine must not fail.
+        std::chrono::seconds limit = std::chrono::seconds(60);
     };
     const std::string forum = server_.host();
     const Case cases[] = {
@@ -164,19 +166,20 @@ TEST_F(SkinDownloadTest, AHostileAttachmentLeavesNothingBehindAndSaysWhy) {
         {server_.attachment("missing", "Neon.zip"), "404 Not Found"},
         {server_.attachment("huge", "Neon.zip"), "larger than 64 MB"},
         {server_.attachment("endless", "Neon.zip"), "larger than 64 MB"},
-        {server_.attachment("stall", "Neon.zip"), "took longer than 2 seconds"},
+        {server_.attachment("stall", "Neon.zip"), "took longer than 2 seconds",
+         std::chrono::seconds(2)},
         {server_.attachment("cut", "Neon.zip"), ""},
         {server_.attachment("to-http", "Neon.zip"), "redirected to an address that is not https"},
     };
-    HttpDownloadLimits limits;
-    limits.timeLimit = std::chrono::seconds(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
+        HttpDownloadLimits limits;
+        limits.timeLimit = c.limit;
         host_ = RecordingHost(program_);
         const auto before = tree(root_.path());
         SkinDownload download(host_, limits);
         download.navigationRequested(c.url);
-        ASSERT_TRUE(runUntilEnded(download));
+        ASSERT_TRUE(runUntilEnded(download, 90));
         ASSERT_EQ(host_.failures.size(), 1u);
         EXPECT_NE(host_.failures[0].find(c.problem), std::string::npos) << host_.failures[0];
         EXPECT_EQ(host_.calls, std::vector<std::string>{"refresh"});
