@@ -3,6 +3,8 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 namespace sorvane {
 
@@ -67,11 +69,17 @@ bool SkinDownloadWindow::on_delete_event(GdkEventAny*) {
 }
 
 void SkinDownloadWindow::loadskins(bool newSkin) {
-    Form2& dialog = options_();
-    if (newSkin) {
-        dialog.setSavedSubSkinPending(false);
+    // Runs from the main loop's callbacks, where nothing may escape.
+    try {
+        Form2& dialog = options_();
+        if (newSkin) {
+            dialog.setSavedSubSkinPending(false);
+        }
+        dialog.loadskins();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sorvane: warning: the skin lists were not refreshed: %s\n",
+                     error.what());
     }
-    dialog.loadskins();
 }
 
 void SkinDownloadWindow::showProgress(const std::string& fileName, std::uint64_t received,
