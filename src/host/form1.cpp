@@ -297,11 +297,13 @@ void Form1::documentEvent(const DocumentEvent& event) {
 }
 
 void Form1::navigationRequested(const std::string& uri) {
-    // Nothing follows a link yet: the page stays, and the user learns why nothing happened.
-    std::fprintf(stderr,
-                 "sorvane: warning: the link %s was not opened; the meter opens no "
-                 "links\n",
-                 uri.c_str());
+    // The page stays whatever the link: a forum skin is downloaded, anything else only
+    // refreshes the skin lists.
+    if (!skinDownloads_) {
+        skinDownloads_ = std::make_unique<SkinDownloadWindow>(
+            *this, *this, [this]() -> Form2& { return options(); });
+    }
+    skinDownloads_->navigationRequested(uri);
 }
 
 bool Form1::on_focus_out_event(GdkEventFocus* event) {

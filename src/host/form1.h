@@ -13,6 +13,7 @@
 #include "platform/window_frame.h"
 #include "platform/window_timer.h"
 #include "skins/form2.h"
+#include "skins/skin_download_window.h"
 #include "skins/meter_window.h"
 
 #include <glibmm/main.h>
@@ -181,6 +182,8 @@ private:
     std::optional<FrameExtentsWatch> frameWatch_;
     int taskBarAllowance_ = 0;
     std::unique_ptr<Form2> options_;
+    // Skin downloads from links given to the meter, made when the first one comes.
+    std::unique_ptr<SkinDownloadWindow> skinDownloads_;
     bool clickThrough_ = false;
     // The page has drawn since the input shape was last taken from it.
     bool pageDrawn_ = true;

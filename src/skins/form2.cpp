@@ -6,6 +6,7 @@
 #include "platform/pixel_measure.h"
 #include "platform/uri_opener.h"
 #include "skins/color_formats.h"
+#include "skins/forum_address.h"
 #include "skins/input_box.h"
 #include "skins/new_skin.h"
 #include "skins/skin_folders.h"
@@ -329,7 +330,7 @@ void Form2::connectHandlers() {
     onClick(Command3, "OK", [this] { Command3_Click(); });
     onClick(Command4, "Click-Thru", [this] { Command4_Click(); });
     onClick(Command5, "Restore Skin", [this] { Command5_Click(); });
-    onClick(Command6, "DL", [] {});
+    onClick(Command6, "DL", [this] { openUri(forumSkinPage(forumHost(meter_.settingsFile()))); });
     onClick(Command7, "Wave Only", [this] { Command7_Click(); });
     onClick(Command8, "All", [this] { Command8_Click(); });
     onClick(Command10, "Cancel", [this] { Command10_Click(); });

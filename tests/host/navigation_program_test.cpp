@@ -1,5 +1,6 @@
-// Links given to the meter: a link pasted or dropped onto the real meter is a navigation request,
-// which the program turns down with one warning line. This test process plays the other
+// Links given to the meter: a link pasted or dropped onto the real meter is a navigation request;
+// a forum attachment whose name points out of the skins folder is turned down with one warning
+// line and fetches nothing. This test process plays the other
 // program: it owns the clipboard and is the drag source, so it keeps answering the X server
 // while the pointer and keys go to the meter.
 
@@ -41,7 +42,9 @@ void offerLink(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint
     gtk_selection_data_set_uris(data, uris);
 }
 
-constexpr const char* kRefusal = "sorvane: warning: the link ";
+constexpr const char* kRefusal = "sorvane: warning: the skin ";
+constexpr const char* kForumAttachment =
+    "https://forum.sorvane.org/forums/viewthread.php?action=attachment&aid=1&fname=";
 
 class NavigationProgramTest : public ProgramTest {
 protected:
@@ -107,8 +110,9 @@ protected:
         return lines;
     }
 
-    static std::string refusal(const std::string& link) {
-        return kRefusal + link + " was not opened; the meter opens no links";
+    static std::string refusal(const std::string& name) {
+        return kRefusal + name + " was not downloaded: the file name \"" + name +
+               "\" contains a folder separator";
     }
 
     std::string gauge() const {
@@ -124,20 +128,20 @@ protected:
 bool NavigationProgramTest::displayed_ = false;
 
 TEST_F(NavigationProgramTest, APastedLinkIsRefusedWithOneWarningAndNotOpened) {
-    const std::string link = "https://example.org/pasted?from=clipboard";
+    const std::string link = kForumAttachment + std::string("../pasted.zip");
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), link.c_str(), -1);
     pump(0.2);
     runAnswering("timeout 10 xdotool windowactivate --sync " + meter_ +
                  " key --clearmodifiers ctrl+v");
     EXPECT_TRUE(waitAnswering([&] { return !refusals().empty(); }, 5)) << log();
     pump(1);
-    EXPECT_EQ(refusals(), std::vector<std::string>{refusal(link)}) << log();
-    EXPECT_EQ(opened().find("example.org"), std::string::npos) << opened();
+    EXPECT_EQ(refusals(), std::vector<std::string>{refusal("../pasted.zip")}) << log();
+    EXPECT_EQ(opened().find("sorvane.org"), std::string::npos) << opened();
     EXPECT_EQ(close(), 0) << log();
 }
 
 TEST_F(NavigationProgramTest, ADroppedLinkIsRefusedWithOneWarningAndNotOpened) {
-    const std::string link = "https://example.org/dropped";
+    const std::string link = kForumAttachment + std::string("../dropped.zip");
     // A small window offering the link to drag, away from the meter.
     GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(source), "Link source");
@@ -174,8 +178,8 @@ TEST_F(NavigationProgramTest, ADroppedLinkIsRefusedWithOneWarningAndNotOpened) {
     gtk_widget_destroy(source);
     pump(0.2);
     EXPECT_TRUE(refused) << log();
-    EXPECT_EQ(refusals(), std::vector<std::string>{refusal(link)}) << log();
-    EXPECT_EQ(opened().find("example.org"), std::string::npos) << opened();
+    EXPECT_EQ(refusals(), std::vector<std::string>{refusal("../dropped.zip")}) << log();
+    EXPECT_EQ(opened().find("sorvane.org"), std::string::npos) << opened();
     EXPECT_EQ(close(), 0) << log();
 }
 

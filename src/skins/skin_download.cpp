@@ -1,0 +1,122 @@
+#include "skins/skin_download.h"
+
+#include "platform/ini_file.h"
+#include "skins/forum_address.h"
+#include "skins/skin_installer.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether a file starts like a ZIP archive: a local entry, or the end record of an empty one.
+bool looksLikeZip(const fs::path& file) {
+    char head[4] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(head, sizeof head);
+    const std::string signature(head, static_cast<std::size_t>(in.gcount()));
+    return signature == std::string("PK\x03\x04", 4) || signature == std::string("PK\x05\x06", 4);
+}
+
+// A name from the internet as it may be shown: control characters could steer a terminal.
+std::string shown(const std::string& text) {
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    std::string out = valid;
+    g_free(valid);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            c = '?';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+SkinDownload::SkinDownload(SkinDownloadHost& host, HttpDownloadLimits limits)
+    : host_(host), limits_(limits) {}
+
+void SkinDownload::navigationRequested(const std::string& url) {
+    const std::string forum = forumHost(host_.settingsFile());
+    if (!isAttachmentAddress(url, forum)) {
+        host_.loadskins(false);
+        return;
+    }
+    const std::string name = attachmentFileName(url);
+    if (running()) {
+        refuse(name, "another skin is still downloading; try again when it has arrived");
+        return;
+    }
+    std::string problem = skinArchiveNameProblem(name);
+    if (problem.empty()) {
+        problem = attachmentAddressProblem(url, forum);
+    }
+    if (!problem.empty()) {
+        refuse(name, problem);
+        host_.loadskins(false);
+        return;
+    }
+    const std::string fileName = skinArchiveFileName(name);
+    HttpDownloadLimits limits = limits_;
+    limits.allowHttp = isLoopbackHost(forum);
+    url_ = url;
+    transfer_ = std::make_unique<HttpDownload>(url, host_.skinsFolder() / fileName, limits);
+    host_.showProgress(fileName, 0, std::nullopt);
+    transfer_->start(
+        [this, fileName](std::uint64_t received, std::optional<std::uint64_t> total) {
+            host_.showProgress(fileName, received, total);
+        },
+        [](const fs::path& complete) {
+            return looksLikeZip(complete) ? std::string()
+                                          : std::string("the file is not a ZIP archive");
+        },
+        [this, fileName](const std::string& problem) { arrived(fileName, problem); });
+}
+
+void SkinDownload::cancel() {
+    if (!running()) {
+        return;
+    }
+    transfer_.reset();
+    host_.hideProgress();
+    std::fprintf(stderr, "sorvane: warning: the download of %s was cancelled\n",
+                 shown(url_).c_str());
+}
+
+void SkinDownload::refuse(const std::string& fileName, const std::string& problem) {
+    std::fprintf(stderr, "sorvane: warning: the skin %s was not downloaded: %s\n",
+                 shown(fileName).c_str(), shown(problem).c_str());
+    host_.reportFailure(shown(fileName), shown(problem));
+}
+
+void SkinDownload::arrived(const std::string& fileName, const std::string& problem) {
+    // The transfer has ended; it goes once this call is over.
+    std::unique_ptr<HttpDownload> ended = std::move(transfer_);
+    host_.hideProgress();
+    std::string why = problem;
+    if (why.empty()) {
+        installSkins(host_.skinsFolder());
+        std::error_code error;
+        const std::string skinPath = skinPathOfArchive(fileName);
+        if (fs::is_directory(host_.skinsFolder() / skinPath.substr(0, skinPath.size() - 1),
+                             error)) {
+            writeini("Startup", "Skin", skinPath, host_.settingsFile());
+            host_.loadskins(true);
+            return;
+        }
+        why = "the archive holds no skin that could be installed";
+    }
+    // The skin in use stays: the settings are left as they were.
+    host_.loadskins(false);
+    refuse(fileName, why);
+}
+
+} // namespace sorvane
