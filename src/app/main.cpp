@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        std::fprintf(stderr, "sorvane: warning: cannot create the folder %s: %s\n",
-                     folder.c_str(), error.message().c_str());
+        std::fprintf(stderr, "sorvane: warning: cannot create the folder %s: %s\n", folder.c_str(),
+                     error.message().c_str());
     }
     sorvane::Form1 form(folder);
     form.load();

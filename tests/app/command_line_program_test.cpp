@@ -20,9 +20,9 @@ protected:
     ProgramRun runWith(const std::string& environment, const std::string& arguments) {
         const fs::path out = root_ / "out";
         const fs::path err = root_ / "err";
-        const std::string status = run(environment + " timeout 20 " + (folder_ / "sorvane").string() +
-                                       " " + arguments + " >" + out.string() + " 2>" +
-                                       err.string() + "; echo $?");
+        const std::string status =
+            run(environment + " timeout 20 " + (folder_ / "sorvane").string() + " " + arguments +
+                " >" + out.string() + " 2>" + err.string() + "; echo $?");
         return {std::atoi(status.c_str()), readFile(out), readFile(err)};
     }
 };

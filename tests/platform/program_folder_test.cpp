@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 TEST(ProgramFolder, FollowsTheLayoutAndTheDataHome) {
     testing::TempFolder temp("program-folder");
     const fs::path root = temp.path();
-    for (const char* folder : {"build", "usr/bin", "usr/share/sorvane", "opt/meter/bin",
-                               "opt/meter/share/sorvane", "portable/bin", "other/bin",
-                               "other/share/applications"}) {
+    for (const char* folder :
+         {"build", "usr/bin", "usr/share/sorvane", "opt/meter/bin", "opt/meter/share/sorvane",
+          "portable/bin", "other/bin", "other/share/applications"}) {
         fs::create_directories(root / folder);
     }
     const fs::path home = "/home/ann";
