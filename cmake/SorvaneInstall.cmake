@@ -25,6 +25,8 @@ click-through; the mouse wheel sets the volume and the gain.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+# Debug information stays in the build, as Debian packages ship stripped programs.
+set(CPACK_STRIP_FILES ON)
 # The dependencies are those of the libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
