@@ -1,34 +1,105 @@
 #include "host/form1.h"
+#include "platform/program_folder.h"
 
+#include <gtk/gtk.h>
 #include <gtkmm/main.h>
+
+#include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace {
 
-// The program folder is the executable's own folder: the page, skins and settings live there.
-std::filesystem::path programFolder(const char* argv0) {
+constexpr int kUsageError = 2;
+constexpr int kNoDisplay = 1;
+
+std::filesystem::path executablePath(const char* argv0) {
     std::error_code error;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
         exe = std::filesystem::absolute(argv0, error);
     }
-    return exe.parent_path();
+    return exe;
+}
+
+// Answers --help and --version as desktop programs do; the meter itself takes no options.
+// Returns the exit status when the program should end here.
+std::optional<int> parseCommandLine(int& argc, char**& argv) {
+    gboolean version = FALSE;
+    GOptionEntry entries[] = {
+        {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the version and exit", nullptr},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+    GOptionContext* context = g_option_context_new(nullptr);
+    g_option_context_set_summary(
+        context, "A stereo VU meter for the desktop: two analog gauges that follow what the "
+                 "computer plays.\nDouble-click to size 2x, right-click for options.");
+    g_option_context_set_description(
+        context, "Settings and skins are kept in $XDG_DATA_HOME/sorvane (~/.local/share/sorvane)"
+                 " when installed,\nbeside the executable when run from a build or portable "
+                 "folder.\n");
+    g_option_context_add_main_entries(context, entries, nullptr);
+    GError* error = nullptr;
+    const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
+    g_option_context_free(context);
+    if (!parsed) {
+        std::fprintf(stderr, "sorvane: %s\nTry 'sorvane --help' for more information.\n",
+                     error->message);
+        g_error_free(error);
+        return kUsageError;
+    }
+    if (version) {
+        std::printf("sorvane %s\n", SORVANE_VERSION);
+        return EXIT_SUCCESS;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr,
+                     "sorvane: unexpected argument '%s'\nTry 'sorvane --help' for more "
+                     "information.\n",
+                     argv[1]);
+        return kUsageError;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto status = parseCommandLine(argc, argv)) {
+        return *status;
+    }
     // Wayland gives clients no global position and no keep-above; XWayland does.
     setenv("GDK_BACKEND", "x11", 1);
     // Nothing here draws with OpenGL; without this the toolkit loads a GL driver just to pick
     // visuals, which costs the meter more memory than everything else it keeps.
     setenv("GDK_GL", "disable", 0);
+    if (!gtk_init_check(&argc, &argv)) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') {
+            std::fprintf(stderr, "sorvane: no X display (DISPLAY is not set); the meter needs "
+                                 "an X11 session, or XWayland under Wayland\n");
+        } else {
+            std::fprintf(stderr, "sorvane: cannot open the X display '%s'\n", display);
+        }
+        return kNoDisplay;
+    }
     Gtk::Main kit(argc, argv);
-    sorvane::Form1 form(programFolder(argv[0]));
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::filesystem::path folder = sorvane::programFolder(
+        executablePath(argv[0]),
+        dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt,
+        g_get_home_dir());
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "sorvane: warning: cannot create the folder %s: %s\n", folder.c_str(),
+                     error.message().c_str());
+    }
+    sorvane::Form1 form(folder);
     form.load();
     form.show();
     Gtk::Main::run();

@@ -11,6 +11,7 @@
 #include "platform/uri_opener.h"
 #include "skins/skin_installer.h"
 
+#include <gtkmm/icontheme.h>
 #include <gtkmm/messagedialog.h>
 
 #include <glib.h>
@@ -69,9 +70,12 @@ Form1::Form1(fs::path programFolder)
       volumeMirror(meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); }),
       programFolder_(std::move(programFolder)) {
     set_title(kCaption);
-    set_icon_name("audio-volume-high");
-    tppx_ = static_cast<float>(twipsPerPixelX());
-    tppy_ = static_cast<float>(twipsPerPixelY());
+    // The installed icon; a build folder has none in the theme.
+    set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
+                                                                     : "audio-volume-high");
+    // The screen's factors, not this window's accessors, which return these very members.
+    tppx_ = static_cast<float>(sorvane::twipsPerPixelX());
+    tppy_ = static_cast<float>(sorvane::twipsPerPixelY());
 
     // An alpha channel for the see-through parts; without a compositor they show black.
     if (auto visual = get_screen()->get_rgba_visual()) {
@@ -110,7 +114,7 @@ Form1::Form1(fs::path programFolder)
 
     // Created with a caption and sizing border, as the load expects.
     set_decorated(true);
-    bounds_ = {0, 0, 928 / 1.34f * tppx_, 479 / 1.34f * tppy_};
+    bounds_ = {0, 0, kDefaultWidthTwips, kDefaultHeightTwips};
     applyBoundsToWindow();
 }
 

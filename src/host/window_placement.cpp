@@ -36,8 +36,8 @@ TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& scree
     const auto widthPx = usableSize(stored.widthPx, screen.width / screen.tppx);
     const auto heightPx = usableSize(stored.heightPx, screen.height / screen.tppy);
     TwipRect r;
-    r.width = widthPx ? *widthPx * screen.tppx : 928 / 1.34f * screen.tppy;
-    r.height = heightPx ? *heightPx * screen.tppy : 479 / 1.34f * screen.tppy;
+    r.width = widthPx ? *widthPx * screen.tppx : kDefaultWidthTwips;
+    r.height = heightPx ? *heightPx * screen.tppy : kDefaultHeightTwips;
     r.left = stored.leftPx ? *stored.leftPx * screen.tppx : (screen.width - r.width) / 2;
     r.top = stored.topPx ? *stored.topPx * screen.tppy
                          : screen.height - r.height / 2 - 2.0f * screen.captionMargin;

@@ -28,6 +28,12 @@ struct StoredGeometry {
     std::optional<float> topPx;
 };
 
+// The meter's size when none is stored: 928 / 1.34 by 479 / 1.34 pixels at 96 dpi. Held as a
+// length on the screen rather than a count of pixels, so that a denser screen shows the meter
+// as large as a 96-dpi one does, in more pixels.
+constexpr float kDefaultWidthTwips = 928 / 1.34f * 15;
+constexpr float kDefaultHeightTwips = 479 / 1.34f * 15;
+
 // Where the meter window goes at start: stored values or defaults (centred horizontally,
 // near the bottom), then clamped so the window stays reachable.
 TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& screen);

@@ -56,16 +56,17 @@ TEST(WindowPlacement, DefaultsAndClamps) {
     }
 }
 
-TEST(WindowPlacement, DefaultsKeepTheirPixelSizeAt144Dpi) {
+TEST(WindowPlacement, DefaultsGrowWithTheScreenAt144Dpi) {
     ScreenTwips screen;
     screen.tppx = screen.tppy = 10;
     screen.width = 1920 * 10.0f;
     screen.height = 1080 * 10.0f;
     screen.captionMargin = captionMarginTwips(10, 35);
     const TwipRect r = placeMeterWindow({}, screen);
-    EXPECT_NEAR(r.width / 10, 928 / 1.34, 0.01);
-    EXPECT_NEAR(r.left / 10, (1920 - 928 / 1.34) / 2, 0.01);
-    EXPECT_NEAR(r.top / 10, 1080 - 479 / 1.34 - 45, 0.01);
+    EXPECT_NEAR(r.width / 10, 928 / 1.34 * 1.5, 0.01);
+    EXPECT_NEAR(r.height / 10, 479 / 1.34 * 1.5, 0.01);
+    EXPECT_NEAR(r.left / 10, (1920 - 928 / 1.34 * 1.5) / 2, 0.01);
+    EXPECT_NEAR(r.top / 10, 1080 - 479 / 1.34 * 1.5 - 45, 0.01);
 }
 
 TEST(PixelMeasure, SevenSignificantDigitsWithAPeriodAndCommaAcceptedOnRead) {
