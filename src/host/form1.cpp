@@ -1,6 +1,7 @@
 #include "host/form1.h"
 
 #include "audio/audio_meter_information.h"
+#include "audio/current_level.h"
 #include "host/input_shape.h"
 #include "platform/resource_writer.h"
 #include "host/settings_store.h"
@@ -64,7 +65,8 @@ Form1::Form1(fs::path programFolder)
       Timer4(1000, true, [this] { volumeMirror.sync(); }), inputShape_(*this),
       inputShapeTimer_(250, true, [this] { updateInputShape(); }),
       volumeMirror(meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); }),
-      programFolder_(std::move(programFolder)) {
+      programFolder_(std::move(programFolder)),
+      burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }) {
     set_title(kCaption);
     set_icon_name("audio-volume-high");
     tppx_ = static_cast<float>(twipsPerPixelX());
@@ -96,6 +98,14 @@ Form1::Form1(fs::path programFolder)
     layout_.show_all();
 
     PageView::acceptDrops(*this);
+    // The burn-in guard can show before the meter does; the window manager stacks the meter
+    // only once it is mapped.
+    signal_map_event().connect([this](GdkEventAny*) {
+        if (burnInGuard_.showing()) {
+            ontopchange();
+        }
+        return false;
+    });
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
     // The view's own repaint follows every frame; the input shape follows at its own pace.
@@ -377,11 +387,29 @@ void Form1::resizeHandling() {
 }
 
 void Form1::ontopchange() {
-    // The burn-in guard's z-order joins in here once it exists.
-    set_keep_above(options().Check14.get_active());
+    const bool onTop = options().Check14.get_active();
+    burnInGuard_.makeTopmost();
+    set_keep_above(onTop);
+    // Both kept above: the meter goes over the guard; otherwise the guard covers it.
+    if (onTop) {
+        burnInGuard_.stackUnder(*this);
+    }
     if (options().get_visible()) {
         options().set_keep_above(true);
+        burnInGuard_.stackUnder(options());
     }
+}
+
+void Form1::showBurnInGuard(bool shown) {
+    burnInGuard_.setOn(shown);
+}
+
+GuardReading Form1::burnInGuardReading() const {
+    if (!options_) {
+        return {};
+    }
+    return {options_->Slider2[3].value(), options_->Check17.get_active(),
+            options_->Picture1[8].color(), currentLevel()};
 }
 
 void Form1::showFrame() {
@@ -671,7 +699,9 @@ void Form1::closeRequest() {
 }
 
 void Form1::unload() {
-    // Unloading the options dialog and the burn-in guard plugs in here.
+    // The guard goes before the process does, so the screen is never left tinted while it
+    // ends. Unloading the options dialog plugs in here.
+    burnInGuard_.setOn(false);
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -2,6 +2,7 @@
 
 #include "audio/metering_host.h"
 #include "audio/metering_loop.h"
+#include "guard/burn_in_guard.h"
 #include "page/meter_page.h"
 #include "page/page_clock.h"
 #include "host/input_shape.h"
@@ -78,7 +79,7 @@ public:
     float twipsPerPixelX() const override { return tppx_; }
     float twipsPerPixelY() const override { return tppy_; }
     int captionMargin() const override { return captionMargin_; }
-    void showBurnInGuard(bool) override {}
+    void showBurnInGuard(bool shown) override;
     void setPageBackground(const std::string& hex) override { meterPage.setBodyBackground(hex); }
 
     // What the metering tick uses.
@@ -139,6 +140,7 @@ private:
     void applyBoundsToWindow();
     void windowStateWatch();
     void updateInputShape();
+    GuardReading burnInGuardReading() const;
 
     struct PixelRect {
         int x = 0;
@@ -164,6 +166,7 @@ private:
     int captionMargin_ = 0;
     int taskBarAllowance_ = 0;
     std::unique_ptr<Form2> options_;
+    BurnInGuard burnInGuard_;
     bool clickThrough_ = false;
     // The page has drawn since the input shape was last taken from it.
     bool pageDrawn_ = true;
