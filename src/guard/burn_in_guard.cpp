@@ -1,16 +1,25 @@
 #include "guard/burn_in_guard.h"
 
 #include <gdkmm/screen.h>
+#include <glibmm/main.h>
 
 #include <cstdio>
 
 namespace sorvane {
+
+namespace {
+
+// How long a window manager may take to stack a window it has just mapped.
+constexpr unsigned kStackingSettleMs = 500;
+
+} // namespace
 
 BurnInGuard::BurnInGuard(std::function<GuardReading()> read, std::function<void()> shown)
     : read_(std::move(read)), shown_(std::move(shown)) {}
 
 BurnInGuard::~BurnInGuard() {
     compositedChanged_.disconnect();
+    settle_.disconnect();
 }
 
 void BurnInGuard::setOn(bool on) {
@@ -20,6 +29,7 @@ void BurnInGuard::setOn(bool on) {
     on_ = on;
     if (!on) {
         compositedChanged_.disconnect();
+        settle_.disconnect();
         window_.reset();
         return;
     }
@@ -54,13 +64,19 @@ void BurnInGuard::showWhenComposited() {
         return;
     }
     window_ = std::make_unique<OLEDBurnStopper>(cycle_, read_);
-    // The order among windows kept above is made once the window manager has taken the new
-    // window in: before that, a raise of the meter would be undone by the new window going on
-    // top of them all.
+    // The order among windows kept above is made once the window manager has stacked the
+    // new window, which it does after the window has seen itself mapped: before that, the
+    // meter put above it would end up below again.
     window_->signal_map_event().connect([this](GdkEventAny*) {
-        if (shown_) {
-            shown_();
-        }
+        settle_.disconnect();
+        settle_ = Glib::signal_timeout().connect(
+            [this] {
+                if (shown_) {
+                    shown_();
+                }
+                return false;
+            },
+            kStackingSettleMs);
         return false;
     });
     window_->load();
@@ -72,6 +88,7 @@ void BurnInGuard::compositedChanged() {
     if (composited && !window_) {
         showWhenComposited();
     } else if (!composited && window_) {
+        settle_.disconnect();
         window_.reset();
         std::fprintf(stderr, "sorvane: warning: the compositing manager has stopped, so the "
                              "burn-in guard is hidden until one runs again\n");

@@ -46,6 +46,7 @@ private:
     bool on_ = false;
     std::unique_ptr<OLEDBurnStopper> window_;
     sigc::connection compositedChanged_;
+    sigc::connection settle_;
 };
 
 } // namespace sorvane

@@ -40,14 +40,14 @@ OLEDBurnStopper::OLEDBurnStopper(BurnInCycle& cycle, std::function<GuardReading(
     set_accept_focus(false);
     set_focus_on_map(false);
     set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
-    // Transparent from the first moment it exists: the compositor must never show it opaque
-    // before a tick has given it its opacity.
-    set_opacity(0);
-    // No input region at all, from before the window is mapped: every click, wheel turn and
-    // movement reaches the window below.
-    cairo_region_t* nothing = cairo_region_create();
-    gtk_widget_input_shape_combine_region(GTK_WIDGET(gobj()), nothing);
-    cairo_region_destroy(nothing);
+    // A window manager that frames the window takes the frame's input region from the
+    // window's only when that changes after mapping: so it is set again then.
+    signal_map_event().connect(
+        [this](GdkEventAny*) {
+            passEveryPointerEvent();
+            return false;
+        },
+        false);
     set_app_paintable(true);
     signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->set_source_rgb((look_.color & 0xFF) / 255.0, (look_.color >> 8 & 0xFF) / 255.0,
@@ -61,9 +61,24 @@ OLEDBurnStopper::OLEDBurnStopper(BurnInCycle& cycle, std::function<GuardReading(
 
 void OLEDBurnStopper::load() {
     coverPrimaryMonitor();
+    // Transparent before it is ever mapped: the compositor must never show it opaque before a
+    // tick has given it its opacity. Set on the window itself, where the toolkit cannot leave
+    // it out (it applies a widget's opacity only when that changes).
+    realize();
+    get_window()->set_opacity(0);
+    // No input region at all, from before the window is mapped: every click, wheel turn and
+    // movement reaches the window below.
+    passEveryPointerEvent();
+    look_.alpha = 0;
     Gtk::Window::show();
     Timer2.setEnabled(true);
     TimerBlink.setEnabled(true);
+}
+
+void OLEDBurnStopper::passEveryPointerEvent() {
+    cairo_region_t* nothing = cairo_region_create();
+    gdk_window_input_shape_combine_region(get_window()->gobj(), nothing, 0, 0);
+    cairo_region_destroy(nothing);
 }
 
 void OLEDBurnStopper::tick() {
@@ -88,7 +103,7 @@ void OLEDBurnStopper::apply(const GuardLook& look) {
     }
     if (look.alpha != look_.alpha) {
         look_.alpha = look.alpha;
-        set_opacity(look.alpha / 255.0);
+        get_window()->set_opacity(look.alpha / 255.0);
     }
 }
 

@@ -33,12 +33,13 @@ public:
 
 private:
     void tick();
+    void passEveryPointerEvent();
     void apply(const GuardLook& look);
     void coverPrimaryMonitor();
 
     BurnInCycle& cycle_;
     std::function<GuardReading()> read_;
-    GuardLook look_{0, 0};
+    GuardLook look_{0, -1};
     Gdk::Rectangle area_;
 };
 

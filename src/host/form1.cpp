@@ -13,6 +13,7 @@
 #include "platform/uri_opener.h"
 #include "skins/skin_installer.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
 #include <glib.h>
@@ -51,6 +52,9 @@ bool fileExists(const fs::path& file) {
     std::error_code error;
     return fs::exists(file, error);
 }
+
+// How long a window manager may take to stack a window it has just mapped.
+constexpr unsigned kStackingSettleMs = 500;
 
 int pixels(float twips, float twipsPerPixel) {
     return static_cast<int>(std::lround(twips / twipsPerPixel));
@@ -98,11 +102,11 @@ Form1::Form1(fs::path programFolder)
     layout_.show_all();
 
     PageView::acceptDrops(*this);
-    // The burn-in guard can show before the meter does; the window manager stacks the meter
-    // only once it is mapped.
+    // The burn-in guard can show before the meter does, and the window manager stacks the
+    // meter as it takes it in, after the meter has seen itself mapped.
     signal_map_event().connect([this](GdkEventAny*) {
         if (burnInGuard_.showing()) {
-            ontopchange();
+            Glib::signal_timeout().connect_once([this] { ontopchange(); }, kStackingSettleMs);
         }
         return false;
     });
