@@ -96,6 +96,14 @@ Form1::Form1(fs::path programFolder)
         },
         false);
     add(layout_);
+    // Below the page and never mapped: where the page is see-through they would show.
+    constexpr int kLevelBarLeftTwips[] = {240, 3000, 3600};
+    for (std::size_t i = 0; i < pbPeak.size(); ++i) {
+        pbPeak[i].ReadProperties({.Orientation = 1});
+        pbPeak[i].set_size_request(pixels(255, tppx_), pixels(2535, tppy_));
+        pbPeak[i].set_no_show_all(true);
+        layout_.put(pbPeak[i], pixels(kLevelBarLeftTwips[i], tppx_), pixels(240, tppy_));
+    }
     // The view sits one pixel left of and two above the client area (at 96 dpi) and is made
     // larger than the window, so its border and scroll-bar area stay out of sight.
     layout_.put(WebBrowser1, pixels(-15, tppx_), pixels(-30, tppy_));

@@ -2,6 +2,7 @@
 
 #include "audio/metering_host.h"
 #include "audio/metering_loop.h"
+#include "controls/uc_progress_bar.h"
 #include "guard/burn_in_guard.h"
 #include "page/meter_page.h"
 #include "page/page_clock.h"
@@ -18,6 +19,7 @@
 #include <gtkmm/layout.h>
 #include <gtkmm/window.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -52,6 +54,8 @@ public:
     InputShape inputShape_;
     WindowTimer inputShapeTimer_;
     VolumeMirror volumeMirror;
+    // Three level bars nothing drives, under the page.
+    std::array<ucProgressBar, 3> pbPeak;
 
     float Left() const override { return bounds_.left; }
     float Top() const override { return bounds_.top; }
