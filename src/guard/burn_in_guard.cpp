@@ -7,13 +7,6 @@
 
 namespace sorvane {
 
-namespace {
-
-// How long a window manager may take to stack a window it has just mapped.
-constexpr unsigned kStackingSettleMs = 500;
-
-} // namespace
-
 BurnInGuard::BurnInGuard(std::function<GuardReading()> read, std::function<void()> shown)
     : read_(std::move(read)), shown_(std::move(shown)) {}
 

@@ -10,6 +10,10 @@
 
 namespace sorvane {
 
+// How long a window manager may take to stack a window it has just mapped: an order among
+// windows kept above is made again after it.
+inline constexpr unsigned kStackingSettleMs = 500;
+
 // The burn-in guard as the rest of the program sees it: on while "Screen Saver" is checked,
 // off when it is unchecked or the meter closes.
 //

@@ -49,6 +49,11 @@ OLEDBurnStopper::OLEDBurnStopper(BurnInCycle& cycle, std::function<GuardReading(
         },
         false);
     set_app_paintable(true);
+    // Painted straight onto the window: the color change costs the X server one fill of the
+    // screen rather than a fill of a screen-sized buffer and a copy of it.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_set_double_buffered(GTK_WIDGET(gobj()), FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->set_source_rgb((look_.color & 0xFF) / 255.0, (look_.color >> 8 & 0xFF) / 255.0,
                            (look_.color >> 16 & 0xFF) / 255.0);
@@ -59,17 +64,32 @@ OLEDBurnStopper::OLEDBurnStopper(BurnInCycle& cycle, std::function<GuardReading(
     coverPrimaryMonitor();
 }
 
+OLEDBurnStopper::~OLEDBurnStopper() {
+    if (afterPaint_ != 0) {
+        g_signal_handler_disconnect(frameClock_, afterPaint_);
+    }
+}
+
 void OLEDBurnStopper::load() {
     coverPrimaryMonitor();
     // Transparent before it is ever mapped: the compositor must never show it opaque before a
     // tick has given it its opacity. Set on the window itself, where the toolkit cannot leave
     // it out (it applies a widget's opacity only when that changes).
     realize();
-    get_window()->set_opacity(0);
+    look_.alpha = 0;
+    showOpacity();
+    frameClock_ = gdk_window_get_frame_clock(get_window()->gobj());
+    afterPaint_ = g_signal_connect_swapped(frameClock_, "after-paint",
+                                           G_CALLBACK(+[](OLEDBurnStopper* self) {
+                                               if (self->opacityAfterPaint_) {
+                                                   self->opacityAfterPaint_ = false;
+                                                   self->showOpacity();
+                                               }
+                                           }),
+                                           this);
     // No input region at all, from before the window is mapped: every click, wheel turn and
     // movement reaches the window below.
     passEveryPointerEvent();
-    look_.alpha = 0;
     Gtk::Window::show();
     Timer2.setEnabled(true);
     TimerBlink.setEnabled(true);
@@ -97,14 +117,27 @@ void OLEDBurnStopper::tick() {
 void OLEDBurnStopper::apply(const GuardLook& look) {
     // Only what changed goes to the X server: a repaint of the whole screen costs it and the
     // compositor far more than the tick costs the program.
-    if (look.color != look_.color) {
+    const bool recolored = look.color != look_.color;
+    if (recolored) {
         look_.color = look.color;
         queue_draw();
     }
-    if (look.alpha != look_.alpha) {
-        look_.alpha = look.alpha;
-        get_window()->set_opacity(look.alpha / 255.0);
+    if (look.alpha == look_.alpha) {
+        return;
     }
+    look_.alpha = look.alpha;
+    // The opacity applies at once, the color with the next repaint: a window getting more
+    // opaque waits for its new color (the black flash must never show the old color opaque),
+    // one getting less opaque does not wait.
+    opacityAfterPaint_ = recolored && look.alpha > shownAlpha_;
+    if (!opacityAfterPaint_) {
+        showOpacity();
+    }
+}
+
+void OLEDBurnStopper::showOpacity() {
+    shownAlpha_ = look_.alpha;
+    get_window()->set_opacity(shownAlpha_ / 255.0);
 }
 
 void OLEDBurnStopper::coverPrimaryMonitor() {

@@ -16,6 +16,7 @@ namespace sorvane {
 class OLEDBurnStopper : public Gtk::Window {
 public:
     OLEDBurnStopper(BurnInCycle& cycle, std::function<GuardReading()> read);
+    ~OLEDBurnStopper() override;
 
     // Shows the window, still fully transparent: the first tick gives it its look.
     void load();
@@ -35,11 +36,17 @@ private:
     void tick();
     void passEveryPointerEvent();
     void apply(const GuardLook& look);
+    void showOpacity();
     void coverPrimaryMonitor();
 
     BurnInCycle& cycle_;
     std::function<GuardReading()> read_;
+    // What the window is to show, and the opacity it shows now.
     GuardLook look_{0, -1};
+    int shownAlpha_ = 0;
+    bool opacityAfterPaint_ = false;
+    GdkFrameClock* frameClock_ = nullptr;
+    unsigned long afterPaint_ = 0;
     Gdk::Rectangle area_;
 };
 
