@@ -53,9 +53,6 @@ bool fileExists(const fs::path& file) {
     return fs::exists(file, error);
 }
 
-// How long a window manager may take to stack a window it has just mapped.
-constexpr unsigned kStackingSettleMs = 500;
-
 int pixels(float twips, float twipsPerPixel) {
     return static_cast<int>(std::lround(twips / twipsPerPixel));
 }
