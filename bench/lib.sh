@@ -84,6 +84,7 @@ stop_music() {
 # launched under the start-up watcher; returns once the gauges show. METER_ENV (VAR=VALUE
 # words) goes into the program's environment. Sets METER_DIR, METER_PID.
 METER_ENV=()
+METER_STARTUP=()
 METER_DIR=""
 METER_PID=""
 WATCHER_PID=""
@@ -93,6 +94,8 @@ start_meter() {
     cp "$METER_BINARY" "$METER_DIR/sorvane"
     printf '[Position]\nLeft=%s\nTop=%s\n[Startup]\nAnimateSilence=%s\n' \
         "$LEFT" "$TOP" "$2" >"$METER_DIR/vu.ini"
+    # More [Startup] options (KEY=VALUE words), such as the burn-in guard's.
+    [ ${#METER_STARTUP[@]} -gt 0 ] && printf '%s\n' "${METER_STARTUP[@]}" >>"$METER_DIR/vu.ini"
     local preload=()
     if [ "$3" = 1 ]; then
         preload=(SORVANE_BENCH_PROBE="$METER_DIR/probe.txt" LD_PRELOAD="$PROBE")

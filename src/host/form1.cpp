@@ -1,6 +1,7 @@
 #include "host/form1.h"
 
 #include "audio/audio_meter_information.h"
+#include "audio/current_level.h"
 #include "host/input_shape.h"
 #include "host/settings_store.h"
 #include "platform/font_registration.h"
@@ -68,7 +69,8 @@ Form1::Form1(fs::path programFolder)
       outputWatchTimer_(1000, true, [this] { followDefaultOutput(); }), inputShape_(*this),
       inputShapeTimer_(250, true, [this] { updateInputShape(); }),
       volumeMirror(meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); }),
-      programFolder_(std::move(programFolder)) {
+      programFolder_(std::move(programFolder)),
+      burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }) {
     set_title(kCaption);
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
@@ -97,12 +99,28 @@ Form1::Form1(fs::path programFolder)
         },
         false);
     add(layout_);
+    // Below the page and never mapped: where the page is see-through they would show.
+    constexpr int kLevelBarLeftTwips[] = {240, 3000, 3600};
+    for (std::size_t i = 0; i < pbPeak.size(); ++i) {
+        pbPeak[i].ReadProperties({.Orientation = 1});
+        pbPeak[i].set_size_request(pixels(255, tppx_), pixels(2535, tppy_));
+        pbPeak[i].set_no_show_all(true);
+        layout_.put(pbPeak[i], pixels(kLevelBarLeftTwips[i], tppx_), pixels(240, tppy_));
+    }
     // The view sits one pixel left of and two above the client area (at 96 dpi) and is made
     // larger than the window, so its border and scroll-bar area stay out of sight.
     layout_.put(WebBrowser1, pixels(-15, tppx_), pixels(-30, tppy_));
     layout_.show_all();
 
     PageView::acceptDrops(*this);
+    // The burn-in guard can show before the meter does, and the window manager stacks the
+    // meter as it takes it in, after the meter has seen itself mapped.
+    signal_map_event().connect([this](GdkEventAny*) {
+        if (burnInGuard_.showing()) {
+            Glib::signal_timeout().connect_once([this] { ontopchange(); }, kStackingSettleMs);
+        }
+        return false;
+    });
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
     // The view's own repaint follows every frame; the input shape follows at its own pace.
@@ -454,11 +472,29 @@ void Form1::resizeHandling() {
 }
 
 void Form1::ontopchange() {
-    // The burn-in guard's z-order joins in here once it exists.
-    set_keep_above(options().Check14.get_active());
+    const bool onTop = options().Check14.get_active();
+    burnInGuard_.makeTopmost();
+    set_keep_above(onTop);
+    // Both kept above: the meter goes over the guard; otherwise the guard covers it.
+    if (onTop) {
+        burnInGuard_.stackUnder(*this);
+    }
     if (options().get_visible()) {
         options().set_keep_above(true);
+        burnInGuard_.stackUnder(options());
     }
+}
+
+void Form1::showBurnInGuard(bool shown) {
+    burnInGuard_.setOn(shown);
+}
+
+GuardReading Form1::burnInGuardReading() const {
+    if (!options_) {
+        return {};
+    }
+    return {options_->Slider2[3].value(), options_->Check17.get_active(),
+            options_->Picture1[8].color(), currentLevel()};
 }
 
 void Form1::showFrame() {
@@ -751,7 +787,9 @@ void Form1::closeRequest() {
 }
 
 void Form1::unload() {
-    // Unloading the options dialog and the burn-in guard plugs in here.
+    // The guard goes before the process does, so the screen is never left tinted while it
+    // ends. Unloading the options dialog plugs in here.
+    burnInGuard_.setOn(false);
     std::fflush(nullptr);
     std::_Exit(0);
 }

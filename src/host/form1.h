@@ -2,6 +2,8 @@
 
 #include "audio/metering_host.h"
 #include "audio/metering_loop.h"
+#include "controls/uc_progress_bar.h"
+#include "guard/burn_in_guard.h"
 #include "host/input_shape.h"
 #include "host/page_view.h"
 #include "host/pointer_handler.h"
@@ -13,13 +15,14 @@
 #include "platform/window_frame.h"
 #include "platform/window_timer.h"
 #include "skins/form2.h"
-#include "skins/skin_download_window.h"
 #include "skins/meter_window.h"
+#include "skins/skin_download_window.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/layout.h>
 #include <gtkmm/window.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -56,6 +59,8 @@ public:
     InputShape inputShape_;
     WindowTimer inputShapeTimer_;
     VolumeMirror volumeMirror;
+    // Three level bars nothing drives, under the page.
+    std::array<ucProgressBar, 3> pbPeak;
 
     float Left() const override { return bounds_.left; }
     float Top() const override { return bounds_.top; }
@@ -83,7 +88,7 @@ public:
     float twipsPerPixelX() const override { return tppx_; }
     float twipsPerPixelY() const override { return tppy_; }
     int captionMargin() const override { return captionMargin_; }
-    void showBurnInGuard(bool) override {}
+    void showBurnInGuard(bool shown) override;
     void setPageBackground(const std::string& hex) override { meterPage.setBodyBackground(hex); }
 
     // What the metering tick uses.
@@ -150,6 +155,7 @@ private:
     void watchFrame();
     void pageFocusOut();
     void followDefaultOutput();
+    GuardReading burnInGuardReading() const;
 
     struct PixelRect {
         int x = 0;
@@ -184,6 +190,7 @@ private:
     std::unique_ptr<Form2> options_;
     // Skin downloads from links given to the meter, made when the first one comes.
     std::unique_ptr<SkinDownloadWindow> skinDownloads_;
+    BurnInGuard burnInGuard_;
     bool clickThrough_ = false;
     // The page has drawn since the input shape was last taken from it.
     bool pageDrawn_ = true;

@@ -4,58 +4,24 @@
 #include "program_fixture.h"
 
 #include "platform/ini_file.h"
+#include "support/composited_desktop.h"
 
-#include <array>
 #include <cstdlib>
 
 namespace sorvane::testing {
 namespace {
 
-using Rgb = std::array<int, 3>;
-
-// The test environment paints the root this color (tests/env/run).
-constexpr Rgb kRoot{0x2a, 0x5d, 0x8f};
-
-Rgb pixelAt(int x, int y) {
-    const std::string text = run("import -window root -crop 1x1+" + std::to_string(x) + "+" +
-                                 std::to_string(y) + " -depth 8 txt:- | tail -1");
-    Rgb rgb{-1, -1, -1};
-    const auto open = text.find('(');
-    if (open != std::string::npos) {
-        std::sscanf(text.c_str() + open, "(%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
-    }
-    return rgb;
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(a[i] - b[i]) > tolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
 class SeeThroughTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        compositor_ = ::popen("xcompmgr 2>/dev/null & echo $!", "r");
-        char pid[32] = {};
-        if (compositor_ != nullptr && std::fgets(pid, sizeof pid, compositor_) != nullptr) {
-            compositorPid_ = std::atoi(pid);
-        }
+        compositor_.start("xcompmgr");
         placeMeter(300, 300);
         run("xdotool mousemove 5 5");
     }
 
     void TearDown() override {
-        if (compositorPid_ > 0) {
-            ::kill(compositorPid_, SIGTERM);
-        }
-        if (compositor_ != nullptr) {
-            ::pclose(compositor_);
-        }
+        compositor_.stop();
         ProgramTest::TearDown();
     }
 
@@ -79,16 +45,15 @@ protected:
                    .find("0, 0, 0, 0") == std::string::npos;
     }
 
-    FILE* compositor_ = nullptr;
-    int compositorPid_ = -1;
+    BackgroundCommand compositor_;
 };
 
 TEST_F(SeeThroughTest, DesktopAndPointerPassWhereThePageShowsNothing) {
     const auto [x, y] = startMeter();
     // The built-in face has rounded corners: the corner pixel is see-through.
-    EXPECT_TRUE(near(pixelAt(x + 1, y + 1), kRoot, 6)) << log();
+    EXPECT_TRUE(near(pixelAt(x + 1, y + 1), kRootColor, 6)) << log();
     const Rgb face = pixelAt(x + 60, y + 60);
-    EXPECT_FALSE(near(face, kRoot, 20));
+    EXPECT_FALSE(near(face, kRootColor, 20));
 
     // A click on the see-through corner is not the meter's: no sizing frame appears.
     run("xdotool mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y + 1) +
@@ -120,13 +85,8 @@ TEST_F(SeeThroughTest, OpacityBlendsGaugePixelsWithTheDesktop) {
     writeini("Startup", "Opacity", "128", folder_ / "vu.ini");
     std::tie(x, y) = startMeter();
     const Rgb blended = pixelAt(x + 60, y + 60);
-    Rgb expected{};
-    for (int i = 0; i < 3; ++i) {
-        expected[i] = (opaque[i] * 128 + kRoot[i] * 127) / 255;
-    }
-    EXPECT_TRUE(near(blended, expected, 12))
-        << blended[0] << "," << blended[1] << "," << blended[2] << " vs " << expected[0] << ","
-        << expected[1] << "," << expected[2];
+    const Rgb expected = blend(opaque, kRootColor, 128);
+    EXPECT_TRUE(near(blended, expected, 12)) << text(blended) << " vs " << text(expected);
     EXPECT_EQ(close(), 0) << log();
 }
 
