@@ -73,6 +73,11 @@ bool inTestEnvironment() {
     return std::getenv("SORVANE_ENV") != nullptr && std::getenv("PULSE_SERVER") != nullptr;
 }
 
+bool underPipeWire() {
+    const char* kind = std::getenv("SORVANE_SOUND_SERVER");
+    return kind != nullptr && std::string(kind) == "pipewire";
+}
+
 bool claimConnectionFor(const std::string& server) {
     if (claimedServer.empty()) {
         claimedServer = server;
@@ -247,9 +252,11 @@ std::vector<std::string> StderrCapture::warnings() const {
 }
 
 PrivateSoundServer::PrivateSoundServer()
-    : folder_(scratchFolder()), address_("unix:" + folder_ + "/native") {
-    mkdir((folder_ + "/runtime").c_str(), 0700);
-    mkdir((folder_ + "/state").c_str(), 0700);
+    : folder_(scratchFolder()),
+      address_("unix:" + folder_ + (underPipeWire() ? "/pulse" : "") + "/native") {
+    for (const char* sub : {"/runtime", "/state", "/config", "/pulse"}) {
+        mkdir((folder_ + sub).c_str(), 0700);
+    }
 }
 
 PrivateSoundServer::~PrivateSoundServer() {
@@ -257,6 +264,10 @@ PrivateSoundServer::~PrivateSoundServer() {
 }
 
 bool PrivateSoundServer::start(const std::vector<std::string>& configuration) {
+    return underPipeWire() ? startPipeWire(configuration) : startPulseAudio(configuration);
+}
+
+bool PrivateSoundServer::startPulseAudio(const std::vector<std::string>& configuration) {
     const std::string config = folder_ + "/server.pa";
     {
         std::ofstream file(config);
@@ -266,7 +277,7 @@ bool PrivateSoundServer::start(const std::vector<std::string>& configuration) {
             file << line << "\n";
         }
     }
-    process_ = std::make_unique<ChildProcess>(
+    processes_.push_back(std::make_unique<ChildProcess>(
         std::vector<std::string>{"pulseaudio", "--daemonize=no", "--exit-idle-time=-1",
                                  "--disallow-exit", "--use-pid-file=no", "--system=false", "-n",
                                  "-F", config},
@@ -275,8 +286,55 @@ bool PrivateSoundServer::start(const std::vector<std::string>& configuration) {
         std::vector<std::string>{
             "DBUS_SESSION_BUS_ADDRESS=disabled:", "PULSE_RUNTIME_PATH=" + folder_ + "/runtime",
             "PULSE_STATE_PATH=" + folder_ + "/state"},
-        folder_ + "/server.log");
+        folder_ + "/server.log"));
     return waitUntil([this] { return answers(); }, 20s);
+}
+
+bool PrivateSoundServer::startPipeWire(const std::vector<std::string>& configuration) {
+    // The session manager will not run without a bus, and the environment's bus already
+    // carries the names the environment's own servers took; the folders keep the
+    // environment's configuration (its vu_test) and state out.
+    const std::string busSocket = folder_ + "/bus";
+    const std::string graphSocket = folder_ + "/runtime/pipewire-0";
+    const std::string bus = "unix:path=" + busSocket;
+    const std::vector<std::string> environment{"DBUS_SESSION_BUS_ADDRESS=" + bus,
+                                               "XDG_RUNTIME_DIR=" + folder_ + "/runtime",
+                                               "PIPEWIRE_RUNTIME_DIR=" + folder_ + "/runtime",
+                                               "XDG_CONFIG_HOME=" + folder_ + "/config",
+                                               "XDG_STATE_HOME=" + folder_ + "/state",
+                                               "PULSE_RUNTIME_PATH=" + folder_ + "/pulse"};
+    const auto launch = [&](std::vector<std::string> argv) {
+        const std::string log = folder_ + "/" + argv[0] + ".log";
+        processes_.push_back(std::make_unique<ChildProcess>(argv, environment, log));
+    };
+    // A restart finds the sockets of the previous run; waiting for them means new ones.
+    unlink(busSocket.c_str());
+    unlink(graphSocket.c_str());
+    const auto exists = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
+    launch({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus});
+    if (!waitUntil([&] { return exists(busSocket); }, 20s)) {
+        return false;
+    }
+    launch({"pipewire"});
+    if (!waitUntil([&] { return exists(graphSocket); }, 20s)) {
+        return false;
+    }
+    launch({"wireplumber"});
+    launch({"pipewire-pulse"});
+    if (!waitUntil([this] { return answers(); }, 20s)) {
+        return false;
+    }
+    for (const auto& line : configuration) {
+        std::vector<std::string> argv{"pactl"};
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            argv.push_back(word);
+        }
+        if (run(argv, address_).status != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PrivateSoundServer::answers() const {
@@ -284,13 +342,15 @@ bool PrivateSoundServer::answers() const {
 }
 
 void PrivateSoundServer::signal(int number) {
-    if (process_) {
-        process_->signal(number);
+    if (!processes_.empty()) {
+        processes_.back()->signal(number);
     }
 }
 
 void PrivateSoundServer::stop() {
-    process_.reset();
+    while (!processes_.empty()) {
+        processes_.pop_back();
+    }
 }
 
 } // namespace sorvane::soundtest
