@@ -330,7 +330,8 @@ bool PrivateSoundServer::startPipeWire(const std::vector<std::string>& configura
         for (std::string word; words >> word;) {
             argv.push_back(word);
         }
-        if (run(argv, address_).status != 0) {
+        // A default sink is refused until the session manager has made its settings store.
+        if (!waitUntil([&] { return run(argv, address_).status == 0; }, 20s)) {
             return false;
         }
     }
