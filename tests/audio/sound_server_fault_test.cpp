@@ -93,6 +93,29 @@ TEST_F(SoundServerFaultTest, MeterResumesItsOwnDeviceAfterTheServerIsKilledAndRe
     EXPECT_EQ(capture.warnings().size(), 1u);
 }
 
+// On a PipeWire desktop the pulse server restarts on its own while the devices stay with the
+// daemon, under the same name and number.
+TEST_F(SoundServerFaultTest, MeterResumesAfterOnlyThePulseServerRestarts) {
+    if (!underPipeWire()) {
+        GTEST_SKIP() << "PulseAudio's devices go with its server";
+    }
+    ASSERT_TRUE(server.start(oneSink));
+    clsIAudioMeterInformation meter;
+    ASSERT_TRUE(meter.bound());
+    const auto tone = makeTone("pulse-restart", {0.5, 0.25}, 30);
+    auto player = play(tone, {"--device=vu_private"}, server.address());
+    ASSERT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
+
+    StderrCapture capture;
+    ASSERT_TRUE(server.restartPulseServer());
+    player = play(tone, {"--device=vu_private"}, server.address());
+    ASSERT_TRUE(waitUntil([&] { return capture.warnings().size() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
+    std::this_thread::sleep_for(15625us);
+    EXPECT_NEAR(meter.GetChannelPeak(1), 0.25f, 0.01f);
+    EXPECT_EQ(capture.warnings().size(), 1u);
+}
+
 TEST_F(SoundServerFaultTest, StalledServerReadsSilenceUntilItResumes) {
     ASSERT_TRUE(server.start(oneSink));
     clsIAudioMeterInformation meter;

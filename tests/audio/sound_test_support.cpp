@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -277,16 +278,13 @@ bool PrivateSoundServer::startPulseAudio(const std::vector<std::string>& configu
             file << line << "\n";
         }
     }
-    processes_.push_back(std::make_unique<ChildProcess>(
-        std::vector<std::string>{"pulseaudio", "--daemonize=no", "--exit-idle-time=-1",
-                                 "--disallow-exit", "--use-pid-file=no", "--system=false", "-n",
-                                 "-F", config},
-        // No session bus: the environment's server holds the server's name on it, which a
-        // second server would fail to take.
-        std::vector<std::string>{
-            "DBUS_SESSION_BUS_ADDRESS=disabled:", "PULSE_RUNTIME_PATH=" + folder_ + "/runtime",
-            "PULSE_STATE_PATH=" + folder_ + "/state"},
-        folder_ + "/server.log"));
+    // No session bus: the environment's server holds the server's name on it, which a
+    // second server would fail to take.
+    environment_ = {
+        "DBUS_SESSION_BUS_ADDRESS=disabled:", "PULSE_RUNTIME_PATH=" + folder_ + "/runtime",
+        "PULSE_STATE_PATH=" + folder_ + "/state"};
+    launch({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+            "--use-pid-file=no", "--system=false", "-n", "-F", config});
     return waitUntil([this] { return answers(); }, 20s);
 }
 
@@ -296,22 +294,39 @@ bool PrivateSoundServer::startPipeWire(const std::vector<std::string>& configura
     // environment's configuration (its vu_test) and state out.
     const std::string busSocket = folder_ + "/bus";
     const std::string graphSocket = folder_ + "/runtime/pipewire-0";
-    const std::string bus = "unix:path=" + busSocket;
-    const std::vector<std::string> environment{"DBUS_SESSION_BUS_ADDRESS=" + bus,
-                                               "XDG_RUNTIME_DIR=" + folder_ + "/runtime",
-                                               "PIPEWIRE_RUNTIME_DIR=" + folder_ + "/runtime",
-                                               "XDG_CONFIG_HOME=" + folder_ + "/config",
-                                               "XDG_STATE_HOME=" + folder_ + "/state",
-                                               "PULSE_RUNTIME_PATH=" + folder_ + "/pulse"};
-    const auto launch = [&](std::vector<std::string> argv) {
-        const std::string log = folder_ + "/" + argv[0] + ".log";
-        processes_.push_back(std::make_unique<ChildProcess>(argv, environment, log));
-    };
+    environment_ = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + busSocket,
+                    "XDG_RUNTIME_DIR=" + folder_ + "/runtime",
+                    "PIPEWIRE_RUNTIME_DIR=" + folder_ + "/runtime",
+                    "XDG_CONFIG_HOME=" + folder_ + "/config",
+                    "XDG_STATE_HOME=" + folder_ + "/state",
+                    "PULSE_RUNTIME_PATH=" + folder_ + "/pulse"};
+    // Plain null sinks belong to the daemon, as a desktop's devices do, so they outlive the
+    // pulse server; every other line goes to the pulse server once it answers.
+    const std::string nullSink = "load-module module-null-sink sink_name=";
+    std::vector<std::string> commands;
+    std::filesystem::create_directories(folder_ + "/config/pipewire/pipewire.conf.d");
+    {
+        std::ofstream sinks(folder_ + "/config/pipewire/pipewire.conf.d/sinks.conf");
+        sinks << "context.objects = [\n";
+        for (const auto& line : configuration) {
+            const std::string name = line.substr(std::min(line.size(), nullSink.size()));
+            if (line.starts_with(nullSink) && name.find(' ') == std::string::npos) {
+                sinks << "{ factory = adapter args = { factory.name = support.null-audio-sink "
+                         "media.class = Audio/Sink audio.position = [ FL FR ] "
+                         "monitor.channel-volumes = true node.name = "
+                      << name << " } }\n";
+            } else {
+                commands.push_back(line);
+            }
+        }
+        sinks << "]\n";
+    }
     // A restart finds the sockets of the previous run; waiting for them means new ones.
     unlink(busSocket.c_str());
     unlink(graphSocket.c_str());
     const auto exists = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
-    launch({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus});
+    launch({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+            "--address=unix:path=" + busSocket});
     if (!waitUntil([&] { return exists(busSocket); }, 20s)) {
         return false;
     }
@@ -324,7 +339,7 @@ bool PrivateSoundServer::startPipeWire(const std::vector<std::string>& configura
     if (!waitUntil([this] { return answers(); }, 20s)) {
         return false;
     }
-    for (const auto& line : configuration) {
+    for (const auto& line : commands) {
         std::vector<std::string> argv{"pactl"};
         std::istringstream words(line);
         for (std::string word; words >> word;) {
@@ -336,6 +351,21 @@ bool PrivateSoundServer::startPipeWire(const std::vector<std::string>& configura
         }
     }
     return true;
+}
+
+void PrivateSoundServer::launch(const std::vector<std::string>& argv) {
+    processes_.push_back(
+        std::make_unique<ChildProcess>(argv, environment_, folder_ + "/" + argv[0] + ".log"));
+}
+
+bool PrivateSoundServer::restartPulseServer() {
+    if (!underPipeWire() || processes_.empty()) {
+        return false;
+    }
+    processes_.back()->signal(SIGKILL);
+    processes_.pop_back();
+    launch({"pipewire-pulse"});
+    return waitUntil([this] { return answers(); }, 20s);
 }
 
 bool PrivateSoundServer::answers() const {

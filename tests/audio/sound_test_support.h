@@ -125,13 +125,20 @@ public:
     // Signals the process that serves the sound protocol.
     void signal(int number);
     void stop();
+    // PipeWire only: kills its pulse server and starts a new one, while the daemon and its
+    // devices stay; false when the new one does not answer.
+    bool restartPulseServer();
 
 private:
     bool startPulseAudio(const std::vector<std::string>& configuration);
     bool startPipeWire(const std::vector<std::string>& configuration);
 
+    // Starts one of the server's processes with environment_.
+    void launch(const std::vector<std::string>& argv);
+
     std::string folder_;
     std::string address_;
+    std::vector<std::string> environment_;
     // In start order; the last serves the protocol.
     std::vector<std::unique_ptr<ChildProcess>> processes_;
 };
