@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace sorvane {
@@ -32,11 +33,28 @@ protected:
         return std::fabs(meter.GetChannelPeak(0) - left) < 0.01f;
     }
 
+    // Starts the server with its one sink, a meter on it and a tone there that the meter
+    // shows; call through ASSERT_NO_FATAL_FAILURE.
+    void meterATone() {
+        ASSERT_TRUE(server.start(oneSink));
+        toneMeter = std::make_unique<clsIAudioMeterInformation>();
+        ASSERT_TRUE(toneMeter->bound());
+        tone = makeTone("tone", {0.5, 0.25}, 30);
+        playTone();
+        ASSERT_TRUE(waitUntil([&] { return reads(*toneMeter, 0.5f); }, 10s));
+    }
+
+    // The tone on vu_private, again after the player lost its server.
+    void playTone() { player = play(tone, {"--device=vu_private"}, server.address()); }
+
     PrivateSoundServer server;
     const std::vector<std::string> oneSink{
         "load-module module-null-sink sink_name=vu_private",
         "set-default-sink vu_private",
     };
+    std::unique_ptr<clsIAudioMeterInformation> toneMeter;
+    std::string tone;
+    std::unique_ptr<ChildProcess> player;
 };
 
 TEST_F(SoundServerFaultTest, NoServerAtStartLeavesObjectsUnboundAndQuiet) {
@@ -68,17 +86,11 @@ TEST_F(SoundServerFaultTest, NoServerAtStartLeavesObjectsUnboundAndQuiet) {
 }
 
 TEST_F(SoundServerFaultTest, MeterResumesItsOwnDeviceAfterTheServerIsKilledAndRestarted) {
-    ASSERT_TRUE(server.start(oneSink));
-    clsIAudioMeterInformation meter;
-    ASSERT_TRUE(meter.bound());
-    const auto tone = makeTone("restart", {0.5, 0.25}, 30);
-    auto player = play(tone, {"--device=vu_private"}, server.address());
-    ASSERT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
-
+    ASSERT_NO_FATAL_FAILURE(meterATone());
     StderrCapture capture;
     server.signal(SIGKILL);
     server.stop();
-    EXPECT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) == 0.0f; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return toneMeter->GetChannelPeak(0) == 0.0f; }, 5s));
     // Several reconnection attempts fail meanwhile.
     std::this_thread::sleep_for(1500ms);
 
@@ -86,28 +98,39 @@ TEST_F(SoundServerFaultTest, MeterResumesItsOwnDeviceAfterTheServerIsKilledAndRe
     ASSERT_TRUE(server.start({"load-module module-null-sink sink_name=vu_decoy",
                               "load-module module-null-sink sink_name=vu_private",
                               "set-default-sink vu_decoy"}));
-    player = play(tone, {"--device=vu_private"}, server.address());
-    ASSERT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
+    playTone();
+    ASSERT_TRUE(waitUntil([&] { return reads(*toneMeter, 0.5f); }, 10s));
     std::this_thread::sleep_for(15625us);
-    EXPECT_NEAR(meter.GetChannelPeak(1), 0.25f, 0.01f);
+    EXPECT_NEAR(toneMeter->GetChannelPeak(1), 0.25f, 0.01f);
+    EXPECT_EQ(capture.warnings().size(), 1u);
+}
+
+// On a PipeWire desktop the pulse server restarts on its own while the devices stay with the
+// daemon, under the same name and number.
+TEST_F(SoundServerFaultTest, MeterResumesAfterOnlyThePulseServerRestarts) {
+    if (!underPipeWire()) {
+        GTEST_SKIP() << "PulseAudio's devices go with its server";
+    }
+    ASSERT_NO_FATAL_FAILURE(meterATone());
+    StderrCapture capture;
+    ASSERT_TRUE(server.restartPulseServer());
+    playTone();
+    ASSERT_TRUE(waitUntil([&] { return capture.warnings().size() == 1; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return reads(*toneMeter, 0.5f); }, 10s));
+    std::this_thread::sleep_for(15625us);
+    EXPECT_NEAR(toneMeter->GetChannelPeak(1), 0.25f, 0.01f);
     EXPECT_EQ(capture.warnings().size(), 1u);
 }
 
 TEST_F(SoundServerFaultTest, StalledServerReadsSilenceUntilItResumes) {
-    ASSERT_TRUE(server.start(oneSink));
-    clsIAudioMeterInformation meter;
-    ASSERT_TRUE(meter.bound());
-    auto player =
-        play(makeTone("stall", {0.5, 0.25}, 30), {"--device=vu_private"}, server.address());
-    ASSERT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
-
+    ASSERT_NO_FATAL_FAILURE(meterATone());
     StderrCapture capture;
     server.signal(SIGSTOP);
-    EXPECT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) == 0.0f; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return toneMeter->GetChannelPeak(0) == 0.0f; }, 5s));
     EXPECT_TRUE(waitUntil([&] { return capture.warnings().size() == 1; }, 5s));
     std::this_thread::sleep_for(1s);
     server.signal(SIGCONT);
-    EXPECT_TRUE(waitUntil([&] { return reads(meter, 0.5f); }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return reads(*toneMeter, 0.5f); }, 10s));
     EXPECT_EQ(capture.warnings().size(), 1u);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -71,6 +72,11 @@ std::string claimedServer;
 
 bool inTestEnvironment() {
     return std::getenv("SORVANE_ENV") != nullptr && std::getenv("PULSE_SERVER") != nullptr;
+}
+
+bool underPipeWire() {
+    const char* kind = std::getenv("SORVANE_SOUND_SERVER");
+    return kind != nullptr && std::string(kind) == "pipewire";
 }
 
 bool claimConnectionFor(const std::string& server) {
@@ -247,9 +253,11 @@ std::vector<std::string> StderrCapture::warnings() const {
 }
 
 PrivateSoundServer::PrivateSoundServer()
-    : folder_(scratchFolder()), address_("unix:" + folder_ + "/native") {
-    mkdir((folder_ + "/runtime").c_str(), 0700);
-    mkdir((folder_ + "/state").c_str(), 0700);
+    : folder_(scratchFolder()),
+      address_("unix:" + folder_ + (underPipeWire() ? "/pulse" : "") + "/native") {
+    for (const char* sub : {"/runtime", "/state", "/config", "/pulse"}) {
+        mkdir((folder_ + sub).c_str(), 0700);
+    }
 }
 
 PrivateSoundServer::~PrivateSoundServer() {
@@ -257,6 +265,10 @@ PrivateSoundServer::~PrivateSoundServer() {
 }
 
 bool PrivateSoundServer::start(const std::vector<std::string>& configuration) {
+    return underPipeWire() ? startPipeWire(configuration) : startPulseAudio(configuration);
+}
+
+bool PrivateSoundServer::startPulseAudio(const std::vector<std::string>& configuration) {
     const std::string config = folder_ + "/server.pa";
     {
         std::ofstream file(config);
@@ -266,16 +278,93 @@ bool PrivateSoundServer::start(const std::vector<std::string>& configuration) {
             file << line << "\n";
         }
     }
-    process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"pulseaudio", "--daemonize=no", "--exit-idle-time=-1",
-                                 "--disallow-exit", "--use-pid-file=no", "--system=false", "-n",
-                                 "-F", config},
-        // No session bus: the environment's server holds the server's name on it, which a
-        // second server would fail to take.
-        std::vector<std::string>{
-            "DBUS_SESSION_BUS_ADDRESS=disabled:", "PULSE_RUNTIME_PATH=" + folder_ + "/runtime",
-            "PULSE_STATE_PATH=" + folder_ + "/state"},
-        folder_ + "/server.log");
+    // No session bus: the environment's server holds the server's name on it, which a
+    // second server would fail to take.
+    environment_ = {
+        "DBUS_SESSION_BUS_ADDRESS=disabled:", "PULSE_RUNTIME_PATH=" + folder_ + "/runtime",
+        "PULSE_STATE_PATH=" + folder_ + "/state"};
+    launch({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+            "--use-pid-file=no", "--system=false", "-n", "-F", config});
+    return waitUntil([this] { return answers(); }, 20s);
+}
+
+bool PrivateSoundServer::startPipeWire(const std::vector<std::string>& configuration) {
+    // The session manager will not run without a bus, and the environment's bus already
+    // carries the names the environment's own servers took; the folders keep the
+    // environment's configuration (its vu_test) and state out.
+    const std::string busSocket = folder_ + "/bus";
+    const std::string graphSocket = folder_ + "/runtime/pipewire-0";
+    environment_ = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + busSocket,
+                    "XDG_RUNTIME_DIR=" + folder_ + "/runtime",
+                    "PIPEWIRE_RUNTIME_DIR=" + folder_ + "/runtime",
+                    "XDG_CONFIG_HOME=" + folder_ + "/config",
+                    "XDG_STATE_HOME=" + folder_ + "/state",
+                    "PULSE_RUNTIME_PATH=" + folder_ + "/pulse"};
+    // Plain null sinks belong to the daemon, as a desktop's devices do, so they outlive the
+    // pulse server; every other line goes to the pulse server once it answers.
+    const std::string nullSink = "load-module module-null-sink sink_name=";
+    std::vector<std::string> commands;
+    std::filesystem::create_directories(folder_ + "/config/pipewire/pipewire.conf.d");
+    {
+        std::ofstream sinks(folder_ + "/config/pipewire/pipewire.conf.d/sinks.conf");
+        sinks << "context.objects = [\n";
+        for (const auto& line : configuration) {
+            const std::string name = line.substr(std::min(line.size(), nullSink.size()));
+            if (line.starts_with(nullSink) && name.find(' ') == std::string::npos) {
+                sinks << "{ factory = adapter args = { factory.name = support.null-audio-sink "
+                         "media.class = Audio/Sink audio.position = [ FL FR ] "
+                         "monitor.channel-volumes = true node.name = "
+                      << name << " } }\n";
+            } else {
+                commands.push_back(line);
+            }
+        }
+        sinks << "]\n";
+    }
+    // A restart finds the sockets of the previous run; waiting for them means new ones.
+    unlink(busSocket.c_str());
+    unlink(graphSocket.c_str());
+    const auto exists = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
+    launch({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+            "--address=unix:path=" + busSocket});
+    if (!waitUntil([&] { return exists(busSocket); }, 20s)) {
+        return false;
+    }
+    launch({"pipewire"});
+    if (!waitUntil([&] { return exists(graphSocket); }, 20s)) {
+        return false;
+    }
+    launch({"wireplumber"});
+    launch({"pipewire-pulse"});
+    if (!waitUntil([this] { return answers(); }, 20s)) {
+        return false;
+    }
+    for (const auto& line : commands) {
+        std::vector<std::string> argv{"pactl"};
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            argv.push_back(word);
+        }
+        // A default sink is refused until the session manager has made its settings store.
+        if (!waitUntil([&] { return run(argv, address_).status == 0; }, 20s)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrivateSoundServer::launch(const std::vector<std::string>& argv) {
+    processes_.push_back(
+        std::make_unique<ChildProcess>(argv, environment_, folder_ + "/" + argv[0] + ".log"));
+}
+
+bool PrivateSoundServer::restartPulseServer() {
+    if (!underPipeWire() || processes_.empty()) {
+        return false;
+    }
+    processes_.back()->signal(SIGKILL);
+    processes_.pop_back();
+    launch({"pipewire-pulse"});
     return waitUntil([this] { return answers(); }, 20s);
 }
 
@@ -284,13 +373,15 @@ bool PrivateSoundServer::answers() const {
 }
 
 void PrivateSoundServer::signal(int number) {
-    if (process_) {
-        process_->signal(number);
+    if (!processes_.empty()) {
+        processes_.back()->signal(number);
     }
 }
 
 void PrivateSoundServer::stop() {
-    process_.reset();
+    while (!processes_.empty()) {
+        processes_.pop_back();
+    }
 }
 
 } // namespace sorvane::soundtest

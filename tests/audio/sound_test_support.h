@@ -19,6 +19,9 @@ using namespace std::chrono_literals;
 // True inside tests/env/run, whose private sound server the tests may change.
 bool inTestEnvironment();
 
+// True when the environment's server is PipeWire's pulse server rather than PulseAudio.
+bool underPipeWire();
+
 // The process's shared sound-server connection goes to whichever server the first audio
 // object found. A test that needs its own server therefore needs a process of its own (as
 // ctest gives every test); this records the claim and refuses a second, different one.
@@ -105,7 +108,8 @@ private:
 };
 
 // A sound server of the test's own, on its own socket, that the test may kill or stop
-// without disturbing the environment's server.
+// without disturbing the environment's server; of the environment's kind. Under PipeWire it
+// is the daemon, the session manager and the pulse server on a bus of their own.
 class PrivateSoundServer {
 public:
     PrivateSoundServer();
@@ -114,17 +118,29 @@ public:
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
     const std::string& address() const { return address_; }
-    // Starts it with these configuration lines after the protocol module; false when it
-    // did not come up.
+    // Starts it and applies these commands (as PulseAudio's configuration lines, or pactl's
+    // arguments); false when it did not come up.
     bool start(const std::vector<std::string>& configuration);
     bool answers() const;
+    // Signals the process that serves the sound protocol.
     void signal(int number);
     void stop();
+    // PipeWire only: kills its pulse server and starts a new one, while the daemon and its
+    // devices stay; false when the new one does not answer.
+    bool restartPulseServer();
 
 private:
+    bool startPulseAudio(const std::vector<std::string>& configuration);
+    bool startPipeWire(const std::vector<std::string>& configuration);
+
+    // Starts one of the server's processes with environment_.
+    void launch(const std::vector<std::string>& argv);
+
     std::string folder_;
     std::string address_;
-    std::unique_ptr<ChildProcess> process_;
+    std::vector<std::string> environment_;
+    // In start order; the last serves the protocol.
+    std::vector<std::unique_ptr<ChildProcess>> processes_;
 };
 
 // A test against the test environment's own sound server, whose default sink is vu_test at
