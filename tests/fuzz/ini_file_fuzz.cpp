@@ -24,18 +24,17 @@ std::string_view takeField(std::string_view& input) {
     return field;
 }
 
+constexpr std::string_view kBlanks = " \t\r\n\v\f";
+
 bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    return kBlanks.find(c) != std::string_view::npos;
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isSpace(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
+    const std::size_t first = s.find_first_not_of(kBlanks);
+    return first == std::string_view::npos
+               ? std::string_view{}
+               : s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
 std::string lower(std::string_view s) {

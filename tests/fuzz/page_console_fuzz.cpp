@@ -41,8 +41,8 @@ std::filesystem::path programFolder() {
     for (const char* skin : {"skins/Brivex", "skins/Brivex/Red"}) {
         const auto skinFolder = folder / skin;
         std::filesystem::create_directories(skinFolder);
-        for (const char* face : {"Gauge", "GaugeRight", "GaugeHit", "GaugeHitRight", "mask",
-                                 "maskRight"}) {
+        for (const char* face :
+             {"Gauge", "GaugeRight", "GaugeHit", "GaugeHitRight", "mask", "maskRight"}) {
             writeImage(skinFolder / (std::string(face) + ".png"), 60, 32, 0.75);
         }
         writeImage(skinFolder / "Needle.png", 2, 30, 0.1);

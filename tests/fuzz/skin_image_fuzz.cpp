@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long long width = cairo_image_surface_get_width(image.get());
         const long long height = cairo_image_surface_get_height(image.get());
         sorvane::fuzz::check(cairo_surface_status(image.get()) == CAIRO_STATUS_SUCCESS &&
-                                 width > 0 && height > 0 &&
-                                 width <= sorvane::kMaxSkinImageSide &&
+                                 width > 0 && height > 0 && width <= sorvane::kMaxSkinImageSide &&
                                  height <= sorvane::kMaxSkinImageSide &&
                                  width * height <= sorvane::kMaxSkinImagePixels,
                              "a decoded image beyond the limits");

@@ -85,8 +85,7 @@ void buildArchive(const fs::path& file, const std::vector<Entry>& list) {
             zip_dir_add(archive, entry.name.c_str(), 0);
             continue;
         }
-        zip_source_t* source =
-            zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
+        zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
         const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, 0);
         if (index < 0) {
             zip_source_free(source); // an empty or repeated name
