@@ -10,6 +10,7 @@
 #include "skins/skin_installer.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstddef>
@@ -165,7 +166,10 @@ void checkTree(const fs::path& root, const fs::path& skins, const std::string& a
     for (const auto& item : fs::recursive_directory_iterator(skins)) {
         const std::string name = item.path().filename().string();
         check(!item.is_symlink(), "a link was unpacked: " + item.path().string());
-        check(!name.starts_with(".sorvane-"), "a partly written file stayed: " + name);
+        // The installer's own temporary names; an archive may well hold other dot files.
+        check(!(name.starts_with(".sorvane-" + std::to_string(::getpid()) + "-") &&
+                name.ends_with(".part")),
+              "a partly written file stayed: " + name);
     }
 }
 
