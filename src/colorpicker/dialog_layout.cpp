@@ -16,7 +16,6 @@ constexpr TwipRect kFirstRecentBox{168, 240, 444, 324};
 constexpr double kRecentStepNormal = 405;
 constexpr double kRecentStepBig = 398;
 constexpr double kRecentBottomGap = 30;
-constexpr double kBigWheelHeight = 5000;
 constexpr TwipRect kParameters{120, 4272, 3276, 1040};
 constexpr double kBigParametersGap = 420;
 constexpr double kClientOverWheel = 2500;

@@ -251,7 +251,10 @@ void frmWheelColorDialog::connectHandlers() {
         {&txtRed, kRed}, {&txtGreen, kGreen},    {&txtBlue, kBlue},
         {&txtHue, kHue}, {&txtSat, kSaturation}, {&txtLum, kLightness},
     };
-    for (const auto& [box, parameter] : numberBoxes) {
+    for (const auto& [entry, index] : numberBoxes) {
+        // Copied out: clang before 16 cannot capture a structured binding.
+        Gtk::Entry* box = entry;
+        const int parameter = index;
         box->signal_changed().connect([this, box, parameter] {
             carefully("numeric box", [&] { numberBoxChanged(*box, parameter); });
         });

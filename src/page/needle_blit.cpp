@@ -29,6 +29,16 @@ inline std::uint32_t over(std::uint32_t source, std::uint32_t weight, std::uint3
     return (rb + destRb) | ((ag + destAg) << 8);
 }
 
+// A row or column index from a coordinate that can lie far beyond the target (page inputs set
+// needle sizes and places freely): limited before it becomes an int, since converting a double
+// outside int's range is undefined. NaN gives lo.
+inline int pixelIndex(double value, int lo, int hi) {
+    if (!(value >= lo)) {
+        return lo;
+    }
+    return value >= hi ? hi : static_cast<int>(value);
+}
+
 inline double unit(double value) {
     return value <= 0 ? 0 : (value >= 1 ? 1 : value);
 }
@@ -153,8 +163,8 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
             maxY = std::max(maxY, y);
         }
     }
-    const int firstRow = std::max(0, static_cast<int>(std::floor(minY)) - 1);
-    const int lastRow = std::min(targetHeight - 1, static_cast<int>(std::ceil(maxY)));
+    const int firstRow = pixelIndex(std::floor(minY) - 1, 0, targetHeight);
+    const int lastRow = pixelIndex(std::ceil(maxY), -1, targetHeight - 1);
     const double fixedOne = 65536.0;
     const auto sample = [&](int ix, int iy) {
         return reinterpret_cast<const std::uint32_t*>(imageData + static_cast<std::ptrdiff_t>(iy) * imageStride)[ix];
@@ -175,8 +185,8 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
         double to = targetWidth - 1;
         uSpan.narrow(row, from, to);
         vSpan.narrow(row, from, to);
-        const int first = std::max(0, static_cast<int>(std::ceil(from)));
-        const int last = std::min(targetWidth - 1, static_cast<int>(std::floor(to)));
+        const int first = pixelIndex(std::ceil(from), 0, targetWidth);
+        const int last = pixelIndex(std::floor(to), -1, targetWidth - 1);
         if (first > last) {
             continue;
         }
@@ -185,8 +195,8 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
         double inTo = to;
         uInside.narrow(row, inFrom, inTo);
         vInside.narrow(row, inFrom, inTo);
-        const int innerFirst = std::max(first, static_cast<int>(std::ceil(inFrom)));
-        const int innerLast = std::min(last, static_cast<int>(std::floor(inTo)));
+        const int innerFirst = pixelIndex(std::ceil(inFrom), first, last + 1);
+        const int innerLast = pixelIndex(std::floor(inTo), first - 1, last);
 
         auto* out = reinterpret_cast<std::uint32_t*>(targetData + static_cast<std::ptrdiff_t>(row) * targetStride);
         const auto edgePixel = [&](int x) {

@@ -393,6 +393,12 @@ TEST(NeedleBlitTest, PartlyOutsideOrUnusablePlacementsStayWithinTheTarget) {
         blit(target.get(), image.get(), place);
     }
     EXPECT_NE(premultipliedPixels(target.get())[20 * 50 + 25], 0U);
+    // A needle far taller than the target, standing in it, covers its whole height.
+    SurfacePtr tall = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 50, 40));
+    blit(tall.get(), image.get(), RotatedImage{20, -1e119, 8, 3e119, 25, 20, 0, 1});
+    for (const int row : {0, 20, 39}) {
+        EXPECT_NE(premultipliedPixels(tall.get())[row * 50 + 22], 0U) << "row " << row;
+    }
     // Nothing for a placement that is not finite, has no size or no strength.
     SurfacePtr clear = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 50, 40));
     const RotatedImage unusable[] = {
@@ -404,6 +410,9 @@ TEST(NeedleBlitTest, PartlyOutsideOrUnusablePlacementsStayWithinTheTarget) {
     for (const RotatedImage& place : unusable) {
         blit(clear.get(), image.get(), place);
     }
+    // Nor for one far outside, however far.
+    blit(clear.get(), image.get(), RotatedImage{1e119, 0, 8, 100, 1e119, 20, 0.5, 1});
+    blit(clear.get(), image.get(), RotatedImage{0, -3e120, 8, 100, 25, -3e120, 0, 1});
     // Nor for an image with nothing in it.
     const SurfacePtr empty = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 100));
     EXPECT_EQ(opaqueBox(empty.get()).x1, 0);
