@@ -2,7 +2,7 @@
 // its progress beside the meter while the meter goes on drawing, and installs the skin; a
 // failing one says so once; other links change nothing; "DL" opens the forum's skin list.
 
-#include "host/program_fixture.h"
+#include "host/link_giver_fixture.h"
 
 #include "forum_server.h"
 #include "platform/ini_file.h"
@@ -19,13 +19,11 @@ namespace {
 constexpr const char* kProgress = "Sorvane - Download";
 constexpr const char* kMessage = "Sorvane";
 
-class DownloadProgramTest : public ProgramTest {
+class DownloadProgramTest : public LinkGiverTest {
 protected:
-    static void SetUpTestSuite() { displayed_ = gtk_init_check(nullptr, nullptr); }
-
     void SetUp() override {
         ProgramTest::SetUp();
-        if (std::getenv("SORVANE_ENV") == nullptr || !displayed_) {
+        if (!displayed()) {
             GTEST_SKIP() << "needs the X server of tests/env/run";
         }
         // Web addresses go to the recording handler too.
@@ -38,30 +36,10 @@ protected:
         run("xdotool mousemove 5 5");
     }
 
-    void startMeter() {
-        start();
-        ASSERT_TRUE(waitForMeter()) << log();
-        ASSERT_TRUE(waitForPageLoaded()) << log();
-        meter_ = window("Sorvane - Brivex");
-        geometry_ = geometryOf(meter_);
-        ASSERT_GT(geometry_.width, 300);
-    }
-
-    // Lets this process answer the X server (it owns the clipboard) for a while.
-    static void answer(double seconds) {
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (std::chrono::steady_clock::now() < until);
-    }
-
     // Pastes a link over the meter with Ctrl+V, as a user does after copying it.
     void paste(const std::string& link) {
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), link.c_str(), -1);
-        answer(0.2);
+        pump(0.2);
         const std::string keys =
             "timeout 10 xdotool windowactivate --sync " + meter_ + " key --clearmodifiers ctrl+v";
         const char* argv[] = {"sh", "-c", keys.c_str(), nullptr};
@@ -70,9 +48,9 @@ protected:
                                   GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
                                   nullptr, nullptr, &child, nullptr));
         while (::waitpid(child, nullptr, WNOHANG) != child) {
-            answer(0.005);
+            pump(0.005);
         }
-        answer(0.5);
+        pump(0.5);
     }
 
     // The program's warning lines.
@@ -104,13 +82,7 @@ protected:
         }
         return false;
     }
-
-    static bool displayed_;
-    std::string meter_;
-    Geometry geometry_;
 };
-
-bool DownloadProgramTest::displayed_ = false;
 
 fs::path classicSkin() {
     return fs::path(SORVANE_SOURCE_DIR) / "resources" / "skins" / "Brivex" / "Classic";
@@ -215,7 +187,7 @@ TEST_F(DownloadProgramTest, ClosingTheProgressStopsTheDownloadAndLeavesNothing) 
     EXPECT_TRUE(waitFor([] { return window(kProgress).empty(); }, 5)) << log();
     EXPECT_TRUE(waitFor([&] { return !leftovers(); }, 5));
     std::ofstream(root_ / "release") << "go";
-    answer(1);
+    pump(1);
     EXPECT_FALSE(fs::exists(skins() / "Neon.zip"));
     EXPECT_FALSE(fs::exists(skins() / "Neon"));
     EXPECT_TRUE(window(kMessage).empty());

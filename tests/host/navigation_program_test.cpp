@@ -4,7 +4,7 @@
 // program: it owns the clipboard and is the drag source, so it keeps answering the X server
 // while the pointer and keys go to the meter.
 
-#include "program_fixture.h"
+#include "link_giver_fixture.h"
 
 #include "host/page_view.h"
 
@@ -46,44 +46,16 @@ constexpr const char* kRefusal = "sorvane: warning: the skin ";
 constexpr const char* kForumAttachment =
     "https://forum.sorvane.org/forums/viewthread.php?action=attachment&aid=1&fname=";
 
-class NavigationProgramTest : public ProgramTest {
+class NavigationProgramTest : public LinkGiverTest {
 protected:
-    static void SetUpTestSuite() { displayed_ = gtk_init_check(nullptr, nullptr); }
-
     void SetUp() override {
         ProgramTest::SetUp();
-        if (std::getenv("SORVANE_ENV") == nullptr || !displayed_) {
+        if (!displayed()) {
             GTEST_SKIP() << "needs the X server of tests/env/run";
         }
         placeMeter(300, 500);
         run("xdotool mousemove 5 5");
-        start();
-        ASSERT_TRUE(waitForMeter()) << log();
-        ASSERT_TRUE(waitForPageLoaded()) << log();
-        meter_ = window("Sorvane - Brivex");
-        geometry_ = geometryOf(meter_);
-        ASSERT_GT(geometry_.width, 300);
-    }
-
-    // Lets this process answer the X server for a while.
-    static void pump(double seconds) {
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    // Runs a command while this process keeps answering the X server.
-    static void runAnswering(const std::string& command) {
-        auto done = std::async(std::launch::async, [command] { return run(command); });
-        while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-        }
-        done.get();
+        startMeter();
     }
 
     bool waitAnswering(const std::function<bool()>& done, double seconds) {
@@ -119,13 +91,7 @@ protected:
         return std::to_string(geometry_.x + geometry_.width / 4) + " " +
                std::to_string(geometry_.y + geometry_.height / 2);
     }
-
-    static bool displayed_;
-    std::string meter_;
-    Geometry geometry_;
 };
-
-bool NavigationProgramTest::displayed_ = false;
 
 TEST_F(NavigationProgramTest, APastedLinkIsRefusedWithOneWarningAndNotOpened) {
     const std::string link = kForumAttachment + std::string("../pasted.zip");
