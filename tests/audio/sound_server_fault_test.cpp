@@ -4,16 +4,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace sorvane {
 namespace {
 
 using namespace soundtest;
+
+int openDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator{}));
+}
+
+int threads() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::atoi(line.c_str() + 8);
+        }
+    }
+    return -1;
+}
 
 // Each test runs the process's connection against a server of its own, which it starts,
 // kills or stops; the environment's server is never disturbed.
@@ -107,6 +128,33 @@ TEST_F(SoundServerFaultTest, MeterResumesItsOwnDeviceAfterTheServerIsKilledAndRe
 
 // On a PipeWire desktop the pulse server restarts on its own while the devices stay with the
 // daemon, under the same name and number.
+TEST_F(SoundServerFaultTest, TwentyRestartsInARowLeaveNothingBehind) {
+    ASSERT_NO_FATAL_FAILURE(meterATone());
+    player.reset();
+    const int descriptors = openDescriptors();
+    const int threadCount = threads();
+    std::chrono::milliseconds slowest{0};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        server.signal(SIGKILL);
+        server.stop();
+        ASSERT_TRUE(waitUntil([&] { return toneMeter->GetChannelPeak(0) == 0.0f; }, 5s));
+        ASSERT_TRUE(server.start(oneSink));
+        const auto restarted = std::chrono::steady_clock::now();
+        playTone();
+        ASSERT_TRUE(waitUntil([&] { return reads(*toneMeter, 0.5f); }, 10s));
+        slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - restarted));
+        player.reset();
+    }
+    // How long metering took to come back is a figure to read, not a pass mark.
+    RecordProperty("slowest_return_ms", static_cast<int>(slowest.count()));
+    std::printf("slowest return of metering after a restart: %lld ms\n",
+                static_cast<long long>(slowest.count()));
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(threads(), threadCount);
+}
+
 TEST_F(SoundServerFaultTest, MeterResumesAfterOnlyThePulseServerRestarts) {
     if (!underPipeWire()) {
         GTEST_SKIP() << "PulseAudio's devices go with its server";
