@@ -36,6 +36,13 @@ protected:
         run("xdotool mousemove 5 5");
     }
 
+    // Starts the meter with the local forum as its skin forum.
+    void startMeterOn(const ForumServer& forum) {
+        ASSERT_TRUE(forum.running());
+        writeini("Download", "Forum", forum.host(), folder_ / "vu.ini");
+        startMeter();
+    }
+
     // Pastes a link over the meter with Ctrl+V, as a user does after copying it.
     void paste(const std::string& link) {
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), link.c_str(), -1);
@@ -90,9 +97,7 @@ fs::path classicSkin() {
 
 TEST_F(DownloadProgramTest, APastedForumSkinArrivesWhileTheMeterGoesOnDrawing) {
     ForumServer forum(classicSkin(), root_ / "release", root_ / "port");
-    ASSERT_TRUE(forum.running());
-    writeini("Download", "Forum", forum.host(), folder_ / "vu.ini");
-    startMeter();
+    ASSERT_NO_FATAL_FAILURE(startMeterOn(forum));
 
     // Half the archive arrives, then the forum holds the rest back.
     paste(forum.attachment("held", "Neon.zip"));
@@ -144,9 +149,7 @@ TEST_F(DownloadProgramTest, APastedForumSkinArrivesWhileTheMeterGoesOnDrawing) {
 
 TEST_F(DownloadProgramTest, AFailedDownloadIsToldOnceAndTheMeterGoesOn) {
     ForumServer forum(classicSkin(), root_ / "release", root_ / "port");
-    ASSERT_TRUE(forum.running());
-    writeini("Download", "Forum", forum.host(), folder_ / "vu.ini");
-    startMeter();
+    ASSERT_NO_FATAL_FAILURE(startMeterOn(forum));
     const auto before = warnings();
 
     paste(forum.attachment("missing", "Neon.zip"));
@@ -177,9 +180,7 @@ TEST_F(DownloadProgramTest, AFailedDownloadIsToldOnceAndTheMeterGoesOn) {
 
 TEST_F(DownloadProgramTest, ClosingTheProgressStopsTheDownloadAndLeavesNothing) {
     ForumServer forum(classicSkin(), root_ / "release", root_ / "port");
-    ASSERT_TRUE(forum.running());
-    writeini("Download", "Forum", forum.host(), folder_ / "vu.ini");
-    startMeter();
+    ASSERT_NO_FATAL_FAILURE(startMeterOn(forum));
     paste(forum.attachment("held", "Neon.zip"));
     ASSERT_TRUE(waitFor([] { return !window(kProgress).empty(); }, 10)) << log();
     EXPECT_TRUE(waitFor([&] { return leftovers(); }, 10));
