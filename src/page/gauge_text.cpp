@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 namespace sorvane {
 
 namespace {
@@ -76,14 +74,9 @@ PangoFontMap* gaugeFontMap() {
             std::error_code error;
             std::filesystem::create_directories(folder, error);
             if (!std::filesystem::exists(font, error)) {
-                // Written aside and renamed, so another process starting at the same time
-                // never reads half a font.
-                const std::filesystem::path partial =
-                    folder / ("digital-7-mono.ttf." + std::to_string(getpid()));
-                if (writeResource(partial, "FONT")) {
-                    std::filesystem::rename(partial, font, error);
-                }
-                std::filesystem::remove(partial, error);
+                // Appears only whole, so another process starting at the same time never
+                // reads half a font.
+                writeResource(font, "FONT");
             }
             if (!FcConfigAppFontAddFile(FcConfigGetCurrent(),
                                         reinterpret_cast<const FcChar8*>(font.c_str()))) {

@@ -1,13 +1,10 @@
 #include "platform/http_download.h"
 
+#include "platform/atomic_file.h"
+
 #include <libsoup/soup.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -51,8 +48,9 @@ struct HttpDownload::State {
     bool timedOut = false;
     bool finished = false;
     int redirects = 0;
-    int fd = -1;
-    fs::path part;
+    // Hidden and without the archive ending, so that nothing takes it for a skin archive
+    // while it grows, not even after a crash.
+    std::optional<PendingFile> part;
     std::uint64_t received = 0;
     std::optional<std::uint64_t> total;
 
@@ -71,15 +69,7 @@ struct HttpDownload::State {
             g_source_remove(deadline);
             deadline = 0;
         }
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-        if (!part.empty()) {
-            std::error_code ignored;
-            fs::remove(part, ignored);
-            part.clear();
-        }
+        part.reset();
     }
 };
 
@@ -134,40 +124,21 @@ void complete(const StatePtr& s) {
         finish(s, "the download was cut short");
         return;
     }
-    const int fd = std::exchange(s->fd, -1);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        finish(s, std::string("cannot write the file: ") + std::strerror(errno));
+    if (const std::error_code error = s->part->finish()) {
+        finish(s, "cannot write the file: " + error.message());
         return;
     }
     if (s->check) {
-        if (const std::string problem = s->check(s->part); !problem.empty()) {
+        if (const std::string problem = s->check(s->part->path()); !problem.empty()) {
             finish(s, problem);
             return;
         }
     }
-    std::error_code error;
-    fs::rename(s->part, s->target, error);
-    if (error) {
+    if (const std::error_code error = s->part->commit(s->target.filename())) {
         finish(s, "cannot save " + s->target.string() + ": " + error.message());
         return;
     }
-    s->part.clear();
     finish(s, "");
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 void gotBytes(GObject* source, GAsyncResult* result, gpointer data) {
@@ -197,10 +168,10 @@ void gotBytes(GObject* source, GAsyncResult* result, gpointer data) {
         finish(s, "the file is larger than " + megabytes(s->limits.maxBytes));
         return;
     }
-    const bool written = writeAll(s->fd, chunk, size);
+    const std::error_code written = s->part->write(std::string_view(chunk, size));
     g_bytes_unref(bytes);
-    if (!written) {
-        finish(s, std::string("cannot write the file: ") + std::strerror(errno));
+    if (written) {
+        finish(s, "cannot write the file: " + written.message());
         return;
     }
     s->received += size;
@@ -277,17 +248,12 @@ void sent(GObject* source, GAsyncResult* result, gpointer data) {
             return;
         }
     }
-    // Hidden and without the archive ending, so that nothing takes it for a skin archive
-    // while it grows, not even after a crash.
-    std::string pattern = (s->target.parent_path() / ".sorvane-download-XXXXXX").string();
-    s->fd = ::mkstemp(pattern.data());
-    if (s->fd < 0) {
-        finish(s,
-               "cannot write in " + s->target.parent_path().string() + ": " + std::strerror(errno));
+    s->part.emplace(PendingFile::create(s->target.parent_path()));
+    if (!*s->part) {
+        finish(s, "cannot write in " + s->target.parent_path().string() + ": " +
+                      s->part->error().message());
         return;
     }
-    s->part = pattern;
-    ::fchmod(s->fd, 0644);
     if (s->progress) {
         s->progress(0, s->total);
     }

@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
-#include <atomic>
+#include "platform/atomic_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -230,65 +231,6 @@ ReadStatus readWholeFile(const fs::path& file, std::string& out, std::string& wh
     return ReadStatus::Ok;
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes content beside target and renames it over target, so readers see the old file or
-// the new one and never a mix. Returns an empty text on success, else why it failed.
-std::string replaceAtomically(const fs::path& target, std::string_view content,
-                              const struct stat* oldInfo) {
-    static std::atomic<unsigned> counter{0};
-    fs::path dir = target.parent_path();
-    if (dir.empty()) {
-        dir = ".";
-    }
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir / (".sorvane-ini-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(counter.fetch_add(1)) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return errnoText(errno);
-        }
-    }
-    if (fd < 0) {
-        return "no free temporary name";
-    }
-    std::string why;
-    if (oldInfo != nullptr && ::fchmod(fd, oldInfo->st_mode & 07777) != 0) {
-        why = errnoText(errno);
-    }
-    if (why.empty() && !writeAll(fd, content)) {
-        why = errnoText(errno);
-    }
-    // Without this a power cut right after the rename can leave an empty settings file.
-    if (why.empty() && ::fsync(fd) != 0) {
-        why = errnoText(errno);
-    }
-    if (::close(fd) != 0 && why.empty()) {
-        why = errnoText(errno);
-    }
-    if (why.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
-        why = errnoText(errno);
-    }
-    if (!why.empty()) {
-        ::unlink(temp.c_str());
-    }
-    return why;
-}
-
 // Text that would break the line structure of the file or could never be read back.
 std::string refusal(std::string_view section, std::string_view key, std::string_view value) {
     auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
@@ -362,9 +304,12 @@ void writeIni(std::string_view section, std::string_view key, std::string_view v
     if (exists && updated == content) {
         return;
     }
-    why = replaceAtomically(target, updated, exists ? &info : nullptr);
-    if (!why.empty()) {
-        warn(file, why);
+    FinishOptions keep;
+    if (exists) {
+        keep.mode = info.st_mode & 07777;
+    }
+    if (std::error_code error = replaceFile(target, updated, keep)) {
+        warn(file, error.message());
     }
 }
 

@@ -1,9 +1,10 @@
 #include "platform/resource_writer.h"
 
+#include "platform/atomic_file.h"
+
 #include <gio/gio.h>
 
 #include <cstdio>
-#include <fstream>
 
 extern "C" GResource* sorvane_get_resource(void);
 
@@ -33,15 +34,9 @@ bool writeResource(const std::filesystem::path& file, std::string_view name) {
                      static_cast<int>(name.size()), name.data());
         return false;
     }
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (out && out.write(content->data(), static_cast<std::streamsize>(content->size())) &&
-            out.flush()) {
-            return true;
-        }
+    if (!replaceFile(file, *content)) {
+        return true;
     }
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
     std::fprintf(stderr, "sorvane: warning: cannot write %s\n", file.c_str());
     return false;
 }

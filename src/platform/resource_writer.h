@@ -11,8 +11,8 @@ namespace sorvane {
 std::optional<std::string> loadResource(std::string_view name);
 
 // Writes the named resource byte for byte to a file that does not exist yet. Returns false,
-// after one warning line, when the resource or the file cannot be had; a half-written file
-// is removed so nothing later mistakes it for the real one.
+// after one warning line, when the resource or the file cannot be had. The file appears only
+// whole, so nothing (another process starting at the same time included) reads half of it.
 bool writeResource(const std::filesystem::path& file, std::string_view name);
 
 } // namespace sorvane

@@ -1,10 +1,12 @@
 #include "skins/skin_installer.h"
 
+#include "platform/atomic_file.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -240,29 +242,19 @@ private:
         auto skip = [&](const std::string& why) { return skipEntry(entryName, why); };
         // Unpack under a temporary name and rename only a complete, checked file: a corrupt or
         // oversized entry never replaces a good file, and renaming replaces a link planted under
-        // the final name instead of writing through it.
-        static std::atomic<unsigned> counter{0};
-        std::string tempName;
-        Fd out;
-        int openError = EEXIST;
-        for (int attempt = 0; attempt < 100 && openError == EEXIST; ++attempt) {
-            tempName = ".sorvane-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter.fetch_add(1)) + ".part";
-            out = Fd(::openat(dir, tempName.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-            openError = out.valid() ? 0 : errno;
+        // the final name instead of writing through it. An archive writes many files into one
+        // folder; looking for stale temporaries once per folder is enough.
+        struct stat folder {};
+        const bool firstInFolder = ::fstat(dir, &folder) != 0 ||
+                                   sweptFolders_.emplace(folder.st_dev, folder.st_ino).second;
+        PendingFile out = PendingFile::createAt(
+            dir, firstInFolder ? PendingFile::Sweep::StaleTemporaries : PendingFile::Sweep::None);
+        if (!out) {
+            return skip("cannot create a file: " + out.error().message());
         }
-        if (!out.valid()) {
-            return skip("cannot create a file: " + errnoText(openError));
-        }
-        auto discard = [&] {
-            out.reset();
-            ::unlinkat(dir, tempName.c_str(), 0);
-        };
 
         zip_file_t* in = zip_fopen_index(archive_, index, 0);
         if (in == nullptr) {
-            discard();
             return skip(std::string("cannot read: ") + zip_strerror(archive_));
         }
         std::uint64_t written = 0;
@@ -283,8 +275,9 @@ private:
                 overBound = true;
                 break;
             }
-            if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
-                failure = "cannot write: " + errnoText(errno);
+            if (std::error_code error =
+                    out.write(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+                failure = "cannot write: " + error.message();
                 break;
             }
             totalBytes_ += size;
@@ -294,7 +287,6 @@ private:
             failure = "corrupt data";
         }
         if (overBound) {
-            discard();
             warn(name_, "unpacks to more than " + std::to_string(limits_.maxTotalBytes) +
                             " bytes; stopped at entry '" + printable(entryName) + "'");
             return Outcome::StopArchive;
@@ -305,32 +297,19 @@ private:
             (stat.valid & ZIP_STAT_SIZE) != 0 && stat.size != written) {
             failure = "size does not match the archive's record";
         }
-        if (failure.empty() && ::close(out.release()) != 0) {
-            failure = "cannot write: " + errnoText(errno);
-        }
-        if (failure.empty() && ::renameat(dir, tempName.c_str(), dir, fileName.c_str()) != 0) {
-            failure = "cannot put in place: " + errnoText(errno);
+        // Not flushed: a flush costs milliseconds per entry, which an archive of thousands of
+        // small files would turn into a start that hangs for seconds.
+        if (failure.empty()) {
+            if (std::error_code error = out.finish({.mode = {}, .flushToDisk = false})) {
+                failure = "cannot write: " + error.message();
+            } else if (std::error_code renamed = out.commit(fileName)) {
+                failure = "cannot put in place: " + renamed.message();
+            }
         }
         if (!failure.empty()) {
-            discard();
             return skip(failure);
         }
         return Outcome::Next;
-    }
-
-    static bool writeAll(int fd, const char* data, std::size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(fd, data, size);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
     }
 
     zip_t* archive_;
@@ -339,6 +318,7 @@ private:
     std::string base_;
     const SkinArchiveLimits& limits_;
     Fd root_;
+    std::set<std::pair<dev_t, ino_t>> sweptFolders_;
     bool createdRoot_ = false;
     std::uint64_t totalBytes_ = 0;
 };

@@ -1,6 +1,7 @@
 // Settings files under the faults a desktop deals out: the program killed in the middle of a
 // save, and a disk that fills up. Each save leaves the old file or the new one, whole.
 
+#include "platform/atomic_file.h"
 #include "platform/ini_file.h"
 
 #include "support/temp_folder.h"
@@ -29,6 +30,14 @@ std::string contentOf(const std::filesystem::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+int temporariesIn(const std::filesystem::path& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        count += temporaryFileOwner(entry.path().filename().string()).has_value();
+    }
+    return count;
 }
 
 // A value long enough that writing it takes more than one system call's worth of time.
@@ -67,13 +76,12 @@ TEST(IniFileFaultTest, AKillInTheMiddleOfSavesLeavesTheOldOrTheNewFile) {
             ASSERT_TRUE(text.find(version('a')) != std::string::npos ||
                         text.find(version('b')) != std::string::npos)
                 << name << ", round " << round << ": the file holds neither version whole";
-            // A killed save leaves its temporary file: proof that the kill came mid-save.
-            for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-                if (entry.path().extension() == ".tmp") {
-                    ++caughtMidSave;
-                    std::filesystem::remove(entry.path());
-                }
-            }
+            // A killed save leaves its temporary file: proof that the kill came mid-save. The
+            // next save clears it.
+            caughtMidSave += temporariesIn(folder.path()) > 0;
+            writeini("Position", "Round", std::to_string(round), file);
+            ASSERT_EQ(temporariesIn(folder.path()), 0) << name << ", round " << round;
+            ASSERT_EQ(ReadINI("Position", "Round", file), std::to_string(round));
         }
         EXPECT_GT(caughtMidSave, 20) << name;
     }

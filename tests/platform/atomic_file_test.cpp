@@ -1,0 +1,289 @@
+#include "platform/atomic_file.h"
+
+#include "platform/resource_writer.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put(const fs::path& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string temporaryName(pid_t owner, int n) {
+    return ".sorvane-" + std::to_string(owner) + "-" + std::to_string(n) + ".part";
+}
+
+// A child that started a temporary in folder and waits there, mid-write, until it is killed.
+class StalledWriter {
+public:
+    explicit StalledWriter(const fs::path& folder) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            PendingFile file = PendingFile::create(folder);
+            const bool wrote = file && !file.write("half of it");
+            [[maybe_unused]] ssize_t told = ::write(ready[1], wrote ? "1" : "0", 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char told = '0';
+        EXPECT_EQ(::read(ready[0], &told, 1), 1);
+        EXPECT_EQ(told, '1') << "the writer could not start its file";
+        ::close(ready[0]);
+    }
+    ~StalledWriter() { kill(); }
+
+    pid_t pid() const { return pid_; }
+    void kill() {
+        if (alive_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            alive_ = false;
+        }
+    }
+
+private:
+    pid_t pid_ = 0;
+    bool alive_ = true;
+};
+
+TEST(AtomicFileTest, TemporaryNamesNameTheirWriterAndNoFileTypeTheProgramReads) {
+    struct Case {
+        const char* name;
+        std::optional<pid_t> owner;
+    };
+    const Case cases[] = {
+        {".sorvane-4242-0.part", 4242},
+        {".sorvane-1-18.part", 1},
+        {"vu.ini", std::nullopt},
+        {".sorvane-4242-0.part.zip", std::nullopt},
+        {"sorvane-4242-0.part", std::nullopt},
+        {".sorvane-4242.part", std::nullopt},
+        {".sorvane--0.part", std::nullopt},
+        {".sorvane-0-0.part", std::nullopt},
+        {".sorvane-42x-0.part", std::nullopt},
+        {".sorvane-42-0-1.part", std::nullopt},
+        {".sorvane-99999999999999-0.part", std::nullopt},
+        {".sorvane-download-Ab12Cd", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(temporaryFileOwner(c.name), c.owner) << c.name;
+    }
+
+    testing::TempFolder folder;
+    PendingFile file = PendingFile::create(folder.path());
+    ASSERT_TRUE(file) << file.error().message();
+    const std::vector<std::string> names = namesIn(folder.path());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(temporaryFileOwner(names[0]), ::getpid()) << names[0];
+    EXPECT_EQ(names[0].front(), '.');
+    for (const char* extension : {".zip", ".ini", ".png", ".ttf"}) {
+        EXPECT_FALSE(names[0].ends_with(extension)) << names[0];
+    }
+}
+
+TEST(AtomicFileTest, OnlyACommittedFileTakesTheFinalName) {
+    testing::TempFolder folder;
+    const fs::path target = folder.path() / "vu.ini";
+    put(target, "old");
+    {
+        PendingFile file = PendingFile::create(folder.path());
+        ASSERT_TRUE(file);
+        ASSERT_FALSE(file.write("new "));
+        ASSERT_FALSE(file.write("text"));
+        EXPECT_EQ(contentOf(target), "old");
+        EXPECT_EQ(contentOf(file.path()), "new text") << "path() names the temporary";
+        ASSERT_FALSE(file.finish({.mode = 0640}));
+        ASSERT_FALSE(file.commit("vu.ini"));
+    }
+    EXPECT_EQ(contentOf(target), "new text");
+    EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0640));
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"vu.ini"});
+
+    // Dropped, by discard() or by going out of scope: the old file stays and nothing is left.
+    for (bool explicitly : {true, false}) {
+        PendingFile file = PendingFile::create(folder.path());
+        ASSERT_FALSE(file.write("never"));
+        if (explicitly) {
+            file.discard();
+            EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"vu.ini"});
+        }
+    }
+    EXPECT_EQ(contentOf(target), "new text");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"vu.ini"});
+
+    // In a folder given as an open descriptor, which the caller may close at once.
+    const int folderFd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
+    PendingFile file = PendingFile::createAt(folderFd);
+    ::close(folderFd);
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(file.write("by descriptor"));
+    ASSERT_FALSE(file.commit("other.png"));
+    EXPECT_EQ(contentOf(folder.path() / "other.png"), "by descriptor");
+
+    // A new file gets the usual mode: what the umask leaves of 0666.
+    const mode_t mask = ::umask(027);
+    ASSERT_FALSE(replaceFile(folder.path() / "new.ttf", "font"));
+    ::umask(mask);
+    EXPECT_EQ(fs::status(folder.path() / "new.ttf").permissions(), static_cast<fs::perms>(0640));
+}
+
+TEST(AtomicFileTest, ALinkPlantedUnderTheFinalNameIsReplacedNotWrittenThrough) {
+    testing::TempFolder folder;
+    testing::TempFolder elsewhere;
+    const fs::path precious = elsewhere.path() / "precious";
+    put(precious, "keep me");
+    fs::create_symlink(precious, folder.path() / "Gauge.png");
+
+    ASSERT_FALSE(replaceFile(folder.path() / "Gauge.png", "gauge"));
+    EXPECT_FALSE(fs::is_symlink(folder.path() / "Gauge.png"));
+    EXPECT_EQ(contentOf(folder.path() / "Gauge.png"), "gauge");
+    EXPECT_EQ(contentOf(precious), "keep me");
+}
+
+// Root ignores folder permissions, so the write runs in a child that gave them up.
+TEST(AtomicFileTest, AReadOnlyFolderFailsWithoutTouchingTheOldFile) {
+    testing::TempFolder folder;
+    const fs::path target = folder.path() / "vu.ini";
+    put(target, "old");
+    fs::permissions(folder.path(), static_cast<fs::perms>(0555));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(100);
+        }
+        ::_exit(replaceFile(target, "new").value());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::permissions(folder.path(), static_cast<fs::perms>(0755));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EACCES);
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"vu.ini"});
+}
+
+// A full disk, played by the file size limit (which binds root too): the write fails part-way.
+TEST(AtomicFileTest, AFullDiskKeepsTheOldFileAndTheCallerWarnsOnce) {
+    testing::TempFolder folder;
+    const fs::path target = folder.path() / "help.html";
+    put(target, "old");
+    const std::string big(20000, 'x');
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::error_code direct = replaceFile(target, big);
+    PendingFile streamed = PendingFile::create(folder.path());
+    const std::error_code streamError = streamed.write(big);
+    streamed.discard();
+    ::testing::internal::CaptureStderr();
+    const bool written = writeResource(target, "BRIVEX.ZIP");
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(direct, std::errc::file_too_large);
+    EXPECT_EQ(streamError, std::errc::file_too_large);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("sorvane: warning: cannot write " + target.string()), std::string::npos)
+        << warnings;
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"help.html"});
+}
+
+TEST(AtomicFileTest, TheNextWriteClearsTemporariesOfKilledWritersOnly) {
+    testing::TempFolder folder;
+    testing::TempFolder elsewhere;
+    const fs::path dir = folder.path();
+    StalledWriter killed(dir);
+    StalledWriter running(dir);
+    ASSERT_EQ(namesIn(dir).size(), 2u);
+    killed.kill();
+    const pid_t dead = killed.pid();
+
+    // What a sweep must leave: a live writer's file, links, other folders, other names, and a
+    // dead PID's file that is still held (its writer lives in a PID namespace we cannot see).
+    put(elsewhere.path() / "target", "keep me");
+    fs::create_symlink(elsewhere.path() / "target", dir / temporaryName(dead, 90));
+    fs::create_directory(dir / "sub");
+    put(dir / "sub" / temporaryName(dead, 91), "");
+    put(dir / "notes.part", "");
+    put(dir / (temporaryName(dead, 92) + ".txt"), "");
+    put(dir / temporaryName(dead, 93), "");
+    const int held = ::open((dir / temporaryName(dead, 93)).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::vector<std::string> before = namesIn(dir);
+
+    ASSERT_FALSE(replaceFile(dir / "vu.ini", "saved"));
+    int removed = 0;
+    for (const std::string& name : before) {
+        const bool killedWriters = temporaryFileOwner(name) == dead &&
+                                   name != temporaryName(dead, 90) &&
+                                   name != temporaryName(dead, 93);
+        removed += killedWriters;
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / name)), !killedWriters) << name;
+    }
+    EXPECT_EQ(removed, 1) << "the killed writer left one temporary";
+    EXPECT_EQ(contentOf(elsewhere.path() / "target"), "keep me");
+    EXPECT_TRUE(fs::exists(dir / "sub" / temporaryName(dead, 91)));
+
+    // Once nothing holds it, the dead PID's file goes at the next write.
+    ::close(held);
+    ASSERT_FALSE(replaceFile(dir / "vu.ini", "saved again"));
+    EXPECT_FALSE(fs::exists(dir / temporaryName(dead, 93)));
+
+    // The live writer's file goes once that writer is killed too.
+    running.kill();
+    ASSERT_FALSE(replaceFile(dir / "vu.ini", "saved again"));
+    for (const std::string& name : namesIn(dir)) {
+        const auto owner = temporaryFileOwner(name);
+        EXPECT_TRUE(!owner || name == temporaryName(dead, 90)) << name << " stayed";
+    }
+}
+
+} // namespace
+} // namespace sorvane
