@@ -113,7 +113,8 @@ std::size_t removeStaleTemporaries(int folderFd) {
 
 PendingFile PendingFile::create(const fs::path& folder, Sweep sweep) {
     const fs::path where = folder.empty() ? fs::path(".") : folder;
-    const int folderFd = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A path descriptor: a folder the user may write in but not list still takes the file.
+    const int folderFd = ::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
         PendingFile failed;
         failed.createError_ = lastError();
