@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -36,6 +37,11 @@ std::optional<std::uint64_t> digits(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+bool isPurpose(std::string_view word) {
+    return !word.empty() &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 bool processGone(pid_t pid) {
@@ -75,13 +81,18 @@ std::optional<pid_t> temporaryFileOwner(std::string_view name) {
     }
     name.remove_prefix(kPrefix.size());
     name.remove_suffix(kSuffix.size());
-    const std::size_t dash = name.find('-');
-    if (dash == std::string_view::npos) {
+    const std::size_t counterDash = name.rfind('-');
+    if (counterDash == std::string_view::npos || !digits(name.substr(counterDash + 1))) {
         return std::nullopt;
     }
-    const auto pid = digits(name.substr(0, dash));
-    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()) ||
-        !digits(name.substr(dash + 1))) {
+    name = name.substr(0, counterDash);
+    const std::size_t purposeDash = name.rfind('-');
+    if (purposeDash != std::string_view::npos && !isPurpose(name.substr(0, purposeDash))) {
+        return std::nullopt;
+    }
+    const auto pid =
+        digits(purposeDash == std::string_view::npos ? name : name.substr(purposeDash + 1));
+    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
         return std::nullopt;
     }
     return static_cast<pid_t>(*pid);
@@ -111,7 +122,7 @@ std::size_t removeStaleTemporaries(int folderFd) {
     return removed;
 }
 
-PendingFile PendingFile::create(const fs::path& folder, Sweep sweep) {
+PendingFile PendingFile::create(const fs::path& folder, std::string_view purpose, Sweep sweep) {
     const fs::path where = folder.empty() ? fs::path(".") : folder;
     // A path descriptor: a folder the user may write in but not list still takes the file.
     const int folderFd = ::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -120,13 +131,17 @@ PendingFile PendingFile::create(const fs::path& folder, Sweep sweep) {
         failed.createError_ = lastError();
         return failed;
     }
-    PendingFile file = createAt(folderFd, sweep);
+    PendingFile file = make(folderFd, sweep, purpose);
     ::close(folderFd);
     file.folder_ = folder;
     return file;
 }
 
 PendingFile PendingFile::createAt(int folderFd, Sweep sweep) {
+    return make(folderFd, sweep, {});
+}
+
+PendingFile PendingFile::make(int folderFd, Sweep sweep, std::string_view purpose) {
     static std::atomic<unsigned> counter{0};
     PendingFile file;
     file.folderFd_ = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
@@ -137,10 +152,13 @@ PendingFile PendingFile::createAt(int folderFd, Sweep sweep) {
     if (sweep == Sweep::StaleTemporaries) {
         removeStaleTemporaries(file.folderFd_);
     }
-    const std::string pid = std::to_string(::getpid());
+    std::string stem = std::string(kPrefix);
+    if (isPurpose(purpose)) {
+        stem.append(purpose).append("-");
+    }
+    stem += std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < kNameAttempts && file.fd_ < 0; ++attempt) {
-        file.name_ = std::string(kPrefix) + pid + "-" + std::to_string(counter.fetch_add(1)) +
-                     std::string(kSuffix);
+        file.name_ = stem + std::to_string(counter.fetch_add(1)) + std::string(kSuffix);
         file.fd_ = ::openat(file.folderFd_, file.name_.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file.fd_ < 0 && errno != EEXIST) {

@@ -13,9 +13,9 @@ namespace sorvane {
 
 // Every file the program replaces is first written under a temporary name beside it and then
 // renamed over it, so a reader (or the next start after a crash) sees the old file or the new
-// one, never a mix. The temporary names follow one rule: ".sorvane-<pid>-<n>.part", hidden,
-// naming the process that writes, and never ending in an extension the program reads (.zip,
-// .ini, .png, .ttf), so no scan takes a half-written file for a real one.
+// one, never a mix. The temporary names follow one rule: ".sorvane-[<purpose>-]<pid>-<n>.part",
+// hidden, naming the process that writes, and never ending in an extension the program reads
+// (.zip, .ini, .png, .ttf), so no scan takes a half-written file for a real one.
 
 // The process that wrote a temporary of that name, or nothing for any other name.
 std::optional<pid_t> temporaryFileOwner(std::string_view name);
@@ -42,8 +42,10 @@ public:
 
     // A temporary in the folder, or in the folder open as folderFd (the object keeps its own
     // duplicate of the descriptor). The folder is first cleared of stale temporaries unless
-    // sweep says None. On failure the object is false, error() tells why and nothing was made.
-    static PendingFile create(const std::filesystem::path& folder,
+    // sweep says None. A purpose of lowercase letters ("download") goes into the name, so a
+    // look at the folder tells what the file is. On failure the object is false, error() tells
+    // why and nothing was made.
+    static PendingFile create(const std::filesystem::path& folder, std::string_view purpose = {},
                               Sweep sweep = Sweep::StaleTemporaries);
     static PendingFile createAt(int folderFd, Sweep sweep = Sweep::StaleTemporaries);
 
@@ -74,6 +76,7 @@ public:
 
 private:
     PendingFile() = default;
+    static PendingFile make(int folderFd, Sweep sweep, std::string_view purpose);
     void reset();
 
     int folderFd_ = -1;

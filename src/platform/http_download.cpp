@@ -248,7 +248,7 @@ void sent(GObject* source, GAsyncResult* result, gpointer data) {
             return;
         }
     }
-    s->part.emplace(PendingFile::create(s->target.parent_path()));
+    s->part.emplace(PendingFile::create(s->target.parent_path(), "download"));
     if (!*s->part) {
         finish(s, "cannot write in " + s->target.parent_path().string() + ": " +
                       s->part->error().message());

@@ -91,6 +91,7 @@ TEST(AtomicFileTest, TemporaryNamesNameTheirWriterAndNoFileTypeTheProgramReads) 
     const Case cases[] = {
         {".sorvane-4242-0.part", 4242},
         {".sorvane-1-18.part", 1},
+        {".sorvane-download-4242-7.part", 4242},
         {"vu.ini", std::nullopt},
         {".sorvane-4242-0.part.zip", std::nullopt},
         {"sorvane-4242-0.part", std::nullopt},
@@ -101,20 +102,26 @@ TEST(AtomicFileTest, TemporaryNamesNameTheirWriterAndNoFileTypeTheProgramReads) 
         {".sorvane-42-0-1.part", std::nullopt},
         {".sorvane-99999999999999-0.part", std::nullopt},
         {".sorvane-download-Ab12Cd", std::nullopt},
+        {".sorvane-Download-4242-7.part", std::nullopt},
+        {".sorvane-x-y-4242-7.part", std::nullopt},
+        {".sorvane--4242-7.part", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(temporaryFileOwner(c.name), c.owner) << c.name;
     }
 
-    testing::TempFolder folder;
-    PendingFile file = PendingFile::create(folder.path());
-    ASSERT_TRUE(file) << file.error().message();
-    const std::vector<std::string> names = namesIn(folder.path());
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(temporaryFileOwner(names[0]), ::getpid()) << names[0];
-    EXPECT_EQ(names[0].front(), '.');
-    for (const char* extension : {".zip", ".ini", ".png", ".ttf"}) {
-        EXPECT_FALSE(names[0].ends_with(extension)) << names[0];
+    for (const char* purpose : {"", "download"}) {
+        testing::TempFolder folder;
+        PendingFile file = PendingFile::create(folder.path(), purpose);
+        ASSERT_TRUE(file) << file.error().message();
+        const std::vector<std::string> names = namesIn(folder.path());
+        ASSERT_EQ(names.size(), 1u);
+        const std::string& name = names[0];
+        EXPECT_EQ(temporaryFileOwner(name), ::getpid()) << name;
+        EXPECT_TRUE(name.starts_with(".sorvane-" + std::string(purpose))) << name;
+        for (const char* extension : {".zip", ".ini", ".png", ".ttf"}) {
+            EXPECT_FALSE(name.ends_with(extension)) << name;
+        }
     }
 }
 
