@@ -49,7 +49,7 @@ struct HttpDownload::State {
     bool finished = false;
     int redirects = 0;
     // Hidden and without the archive ending, so that nothing takes it for a skin archive
-    // while it grows, not even after a crash.
+    // while it grows; after a crash the next write into the folder clears it away.
     std::optional<PendingFile> part;
     std::uint64_t received = 0;
     std::optional<std::uint64_t> total;

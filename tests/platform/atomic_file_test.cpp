@@ -202,6 +202,9 @@ TEST(AtomicFileTest, AReadOnlyFolderFailsWithoutTouchingTheOldFile) {
     int status = 0;
     ::waitpid(child, &status, 0);
     fs::permissions(folder.path(), static_cast<fs::perms>(0755));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 100) {
+        GTEST_SKIP() << "root here cannot give up its rights";
+    }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), EACCES);
     EXPECT_EQ(contentOf(target), "old");
