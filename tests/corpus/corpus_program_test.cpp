@@ -7,10 +7,11 @@
 #include "support/zip_maker.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
+#include <string_view>
 
 namespace sorvane::testing {
 namespace {
