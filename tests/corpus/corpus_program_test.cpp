@@ -242,9 +242,11 @@ std::vector<Row> archiveRows() {
     };
     std::vector<ZipEntry> many;
     std::vector<ZipEntry> manyEscaping;
+    // Stored, not deflated: a compressor per entry makes 20,000 of them slow to build under
+    // AddressSanitizer, and the bound on entries is what these rows are about.
     for (int i = 0; i < 20000; ++i) {
-        many.push_back({"many/" + std::to_string(i), "x"});
-        manyEscaping.push_back({"../../../escape" + std::to_string(i), "x"});
+        many.push_back({"many/" + std::to_string(i), "x", ZipKind::File, false});
+        manyEscaping.push_back({"../../../escape" + std::to_string(i), "x", ZipKind::File, false});
     }
     return {
         // From the skin folder, two levels up is the program folder and three its parent.
