@@ -172,8 +172,8 @@ public:
             }
         }
         if (skipped_ > kEntryWarningsPerArchive) {
-            warn(name_, std::to_string(skipped_ - kEntryWarningsPerArchive) +
-                            " more entries skipped");
+            warn(name_,
+                 std::to_string(skipped_ - kEntryWarningsPerArchive) + " more entries skipped");
         }
         // An archive that yielded nothing must not leave an empty skin for the skin lists to
         // show; removing a folder only succeeds while it is empty.
