@@ -42,6 +42,15 @@ SurfacePtr loadSkinImage(const std::filesystem::path& file) {
         warn(file, "its size is zero or too large");
         return nullptr;
     }
+    // The decoder allocates and clears the whole picture its own header declares before
+    // reading a pixel; sizes whose low 16 bits pass the check above would cost gigabytes.
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    if (gdk_pixbuf_get_file_info(file.c_str(), &declaredWidth, &declaredHeight) != nullptr &&
+        !sizeAllowed(declaredWidth, declaredHeight)) {
+        warn(file, "its size is zero or too large");
+        return nullptr;
+    }
     GError* decodeError = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), &decodeError);
     if (pixbuf == nullptr) {

@@ -428,23 +428,28 @@ void Form2::setskin(const std::string& skinPath) {
 }
 
 void Form2::setPNGdimensions() {
+    // A size of 0 would scale the page's gauges to nothing and leave the whole meter blank, so
+    // an image without a usable size leaves the page with the last good one. The page warns of
+    // an image it cannot use; a missing one it passes over in silence, so that is said here.
     const auto imageSize = [this](const char* name) {
         const fs::path file = currentSkinFolder_ / name;
-        const ImageInfo info = ReadImageInfo(file);
-        if (info.PNGWidth == 0 || info.PNGHeight == 0) {
+        std::error_code error;
+        if (!fs::exists(file, error)) {
             std::fprintf(stderr,
-                         "sorvane: warning: %s is missing or not an image; its size counts as 0\n",
+                         "sorvane: warning: %s is missing; the meter keeps the size it had\n",
                          file.c_str());
         }
-        return info;
+        return ReadImageInfo(file);
     };
     PageAccess& page = meter_.page();
-    const ImageInfo needle = imageSize("Needle.png");
-    page.poke("VUPNGnw", std::to_string(needle.PNGWidth));
-    page.poke("VUPNGnwheight", std::to_string(needle.PNGHeight));
-    const ImageInfo gauge = imageSize("Gauge.png");
-    page.poke("VUPNGgw", std::to_string(gauge.PNGWidth));
-    page.poke("VUPNGgh", std::to_string(gauge.PNGHeight));
+    const auto poke = [&page](const char* widthId, const char* heightId, const ImageInfo& info) {
+        if (info.PNGWidth != 0 && info.PNGHeight != 0) {
+            page.poke(widthId, std::to_string(info.PNGWidth));
+            page.poke(heightId, std::to_string(info.PNGHeight));
+        }
+    };
+    poke("VUPNGnw", "VUPNGnwheight", imageSize("Needle.png"));
+    poke("VUPNGgw", "VUPNGgh", imageSize("Gauge.png"));
 }
 
 void Form2::loadskinoptions(bool user) {

@@ -150,6 +150,10 @@ std::optional<EntryPath> entryPath(std::string name, bool isFolder, std::string&
 
 enum class Outcome { Next, StopArchive };
 
+// A crafted archive can hold thousands of bad entries; past this many the rest are only counted,
+// so one archive cannot bury every other message.
+constexpr int kEntryWarningsPerArchive = 10;
+
 class ArchiveExtractor {
 public:
     ArchiveExtractor(zip_t* archive, std::string archiveName, int skinsFd, std::string base,
@@ -168,6 +172,10 @@ public:
             if (entry(static_cast<zip_uint64_t>(i)) == Outcome::StopArchive) {
                 break;
             }
+        }
+        if (skipped_ > kEntryWarningsPerArchive) {
+            warn(name_,
+                 std::to_string(skipped_ - kEntryWarningsPerArchive) + " more entries skipped");
         }
         // An archive that yielded nothing must not leave an empty skin for the skin lists to
         // show; removing a folder only succeeds while it is empty.
@@ -216,7 +224,9 @@ private:
     }
 
     Outcome skipEntry(const std::string& entryName, const std::string& why) {
-        warn(name_, "skipped entry '" + printable(entryName) + "': " + why);
+        if (++skipped_ <= kEntryWarningsPerArchive) {
+            warn(name_, "skipped entry '" + printable(entryName) + "': " + why);
+        }
         return Outcome::Next;
     }
 
@@ -321,6 +331,7 @@ private:
     std::set<std::pair<dev_t, ino_t>> sweptFolders_;
     bool createdRoot_ = false;
     std::uint64_t totalBytes_ = 0;
+    int skipped_ = 0;
 };
 
 // The archive's name with every ".zip" removed.

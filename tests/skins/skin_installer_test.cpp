@@ -1,5 +1,7 @@
 #include "skins/skin_installer.h"
 
+#include "support/zip_maker.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,48 +13,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <zip.h>
 
 namespace sorvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind { File, Folder, Link };
-
-struct Entry {
-    std::string name;
-    std::string data;
-    Kind kind = Kind::File;
-    bool deflate = true;
-};
-
-void makeZip(const fs::path& path, const std::vector<Entry>& entries) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr) << "libzip error " << error;
-    for (const auto& e : entries) {
-        zip_int64_t index = -1;
-        if (e.kind == Kind::Folder) {
-            index = zip_dir_add(archive, e.name.c_str(), 0);
-        } else {
-            // libzip reads the data only at zip_close, while entries still holds it.
-            zip_source_t* source = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
-            index = zip_file_add(archive, e.name.c_str(), source, ZIP_FL_OVERWRITE);
-            if (index >= 0) {
-                zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                         e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-            }
-            if (index >= 0 && e.kind == Kind::Link) {
-                zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                                 ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
-            }
-        }
-        ASSERT_GE(index, 0) << e.name << ": " << zip_strerror(archive);
-    }
-    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
-}
+using testing::makeZip;
+using Entry = testing::ZipEntry;
+using Kind = testing::ZipKind;
 
 std::string readBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -101,7 +70,7 @@ std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class SkinInstallerTest : public testing::Test {
+class SkinInstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "skin_installer_XXXXXX").string();
@@ -114,9 +83,9 @@ protected:
 
     // Runs the installer and returns what it wrote to stderr.
     std::string install(const SkinArchiveLimits& limits = {}) {
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         installSkins(skins_, limits);
-        return testing::internal::GetCapturedStderr();
+        return ::testing::internal::GetCapturedStderr();
     }
 
     fs::path dir_;

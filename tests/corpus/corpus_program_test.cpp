@@ -1,0 +1,398 @@
+// Damaged and hostile files met by the real program at start: its settings file, a skin's
+// settings files and images, and skin archives dropped into the skins folder. Whatever the
+// file holds, the meter comes up and keeps running, says so in a few warning lines at most,
+// writes nowhere but its own folders, and leaves the user's files as they were.
+
+#include "host/program_fixture.h"
+#include "support/zip_maker.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <string_view>
+
+namespace sorvane::testing {
+namespace {
+
+// Every path below root with its bytes ("/" after folders, "@" and the target after links),
+// leaving out the given top-level names.
+std::map<std::string, std::string> snapshot(const fs::path& root,
+                                            const std::vector<std::string>& skipped) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path relative = it->path().lexically_relative(root);
+        if (std::find(skipped.begin(), skipped.end(), relative.begin()->string()) !=
+            skipped.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_symlink()) {
+            files[relative.string() + "@"] = fs::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            files[relative.string() + "/"] = "";
+        } else {
+            files[relative.string()] = readFile(it->path());
+        }
+    }
+    return files;
+}
+
+// The program's own warnings and the toolkit's, which a bad file can set off as well.
+std::vector<std::string> warningLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const bool toolkit = line.find("-WARNING **") != std::string::npos ||
+                             line.find("-CRITICAL **") != std::string::npos;
+        // The test desktop runs no compositor; that is no file's fault.
+        if ((line.starts_with("sorvane: warning:") &&
+             line.find("no compositing manager") == std::string::npos) ||
+            toolkit) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    }
+}
+
+// The same PNG with its header claiming another size, checksum and all, so a decoder believes
+// it up to the first row of pixels.
+std::string withDeclaredSize(std::string png, std::uint32_t width, std::uint32_t height) {
+    constexpr std::size_t kIhdrType = 12; // after the signature and the chunk's length
+    constexpr std::size_t kIhdrData = 16;
+    constexpr std::size_t kIhdrDataSize = 13;
+    putBigEndian(png, kIhdrData, width);
+    putBigEndian(png, kIhdrData + 4, height);
+    putBigEndian(png, kIhdrData + kIhdrDataSize,
+                 crc32(std::string_view(png).substr(kIhdrType, 4 + kIhdrDataSize)));
+    return png;
+}
+
+std::string binaryJunk(std::size_t size) {
+    std::mt19937 random(20190611);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random());
+    }
+    return bytes;
+}
+
+// One kind of damage, written into the settings of whichever file a row puts it in. The
+// section and key are ones the program reads there, so the damage is really read.
+struct IniDamage {
+    const char* name;
+    std::string (*text)(const std::string& section, const std::string& key, const char* goodValue);
+    int warnings; // values the program should call out, one line each
+};
+
+const IniDamage kIniDamage[] = {
+    {"BinaryJunk",
+     [](const std::string&, const std::string&, const char*) { return binaryJunk(64 * 1024); }, 1},
+    // Eight megabytes without a line break, as the value of a key the program reads.
+    {"HugeLine",
+     [](const std::string& section, const std::string& key, const char*) {
+         return "[" + section + "]\n" + key + "=" + std::string(8 << 20, '7');
+     },
+     1},
+    {"DuplicateSectionsAndKeys",
+     [](const std::string& section, const std::string& key, const char* good) {
+         const std::string block = "[" + section + "]\n" + key + "=" + good + "\n";
+         return block + key + "=" + good + "\n" + block + "[" + section + "]\n" + key + "=x\n";
+     },
+     0},
+    {"NoFinalNewline",
+     [](const std::string& section, const std::string& key, const char* good) {
+         return "[" + section + "]\r\n" + key + "=" + good;
+     },
+     0},
+    {"NegativeSize",
+     [](const std::string& section, const std::string& key, const char*) {
+         return "[" + section + "]\n" + key + "=-500\n";
+     },
+     1},
+    {"HugeNumber",
+     [](const std::string& section, const std::string& key, const char*) {
+         return "[" + section + "]\n" + key + "=99999999999999999999999999\n";
+     },
+     1},
+    {"NotANumber",
+     [](const std::string& section, const std::string& key, const char*) {
+         return "[" + section + "]\n" + key + "=1e3x\n";
+     },
+     1},
+    {"ColourOutOfRange",
+     [](const std::string& section, const std::string&, const char*) {
+         const std::string key = section == "Startup" ? "ScreenSaverwPeakColor" : "Color";
+         return "[" + section + "]\n" + key + "=16777216\n";
+     },
+     1},
+    {"Utf8Text",
+     [](const std::string& section, const std::string& key, const char* good) {
+         return "\xEF\xBB\xBF; Zählerstand für die Nadel ✓\n[Grüße]\nWert=ÄÖÜ\n[" + section +
+                "]\n" + key + "=" + good + "\nName=Brîvéx ✓\n";
+     },
+     0},
+    {"Latin1Text",
+     [](const std::string& section, const std::string& key, const char* good) {
+         return "; Z\xE4hlerstand f\xFCr die Nadel\n[Gr\xFC\xDF"
+                "e]\nWert=\xC4\xD6\xDC\n[" +
+                section + "]\n" + key + "=" + good + "\nName=Br\xEEv\xE9x\n";
+     },
+     0},
+};
+
+enum class Target { Settings, SkinIni, UserIni, Image, Archive };
+
+struct Row {
+    std::string name;
+    Target target;
+    // Writes the damaged input into the program folder before the start.
+    std::function<void(const fs::path& folder)> plant;
+    int warnings = 1;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const fs::path kSkin = fs::path("skins") / "Brivex";
+
+std::vector<Row> iniRows() {
+    struct File {
+        Target target;
+        const char* name;
+        fs::path path;
+        const char* section;
+        const char* key; // a size the program reads from this file
+        const char* goodValue;
+    };
+    const File files[] = {
+        {Target::Settings, "VuIni", "vu.ini", "Startup", "ScreenSaverSlider", "50"},
+        {Target::SkinIni, "SkinIni", kSkin / "skin.ini", "Wave", "Width", "20"},
+        {Target::UserIni, "UserIni", kSkin / "user.ini", "Wave", "Width", "20"},
+    };
+    std::vector<Row> rows;
+    for (const File& file : files) {
+        for (const IniDamage& damage : kIniDamage) {
+            rows.push_back({std::string(file.name) + "_" + damage.name, file.target,
+                            [file, &damage](const fs::path& folder) {
+                                // skin.ini is read only to make a missing user.ini.
+                                if (file.target == Target::SkinIni) {
+                                    fs::remove(folder / kSkin / "user.ini");
+                                }
+                                std::ofstream(folder / file.path, std::ios::binary)
+                                    << damage.text(file.section, file.key, file.goodValue);
+                            },
+                            damage.warnings});
+        }
+    }
+    return rows;
+}
+
+std::vector<Row> imageRows() {
+    const auto gauge = [](std::function<std::string(const std::string&)> damage) {
+        return [damage](const fs::path& folder) {
+            const fs::path file = folder / kSkin / "Gauge.png";
+            const std::string good = readFile(file);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << damage(good);
+        };
+    };
+    return {
+        {"Image_Truncated", Target::Image,
+         gauge([](const std::string& png) { return png.substr(0, png.size() / 2); })},
+        {"Image_Missing", Target::Image,
+         [](const fs::path& folder) { fs::remove(folder / kSkin / "Gauge.png"); }},
+        {"Image_ZeroBytes", Target::Image, gauge([](const std::string&) { return ""; })},
+        {"Image_Text", Target::Image,
+         gauge([](const std::string&) { return "this is a gauge, honestly\n"; })},
+        {"Image_HugeDeclaredSize", Target::Image,
+         gauge([](const std::string& png) { return withDeclaredSize(png, 100000, 100000); })},
+        // Sizes whose low 16 bits look small.
+        {"Image_HugeDeclaredSizeBeyond16Bits", Target::Image, gauge([](const std::string& png) {
+             return withDeclaredSize(png, 65536 + 928, 65536 + 479);
+         })},
+    };
+}
+
+std::vector<Row> archiveRows() {
+    // Archives land on the installed skin's own name: whatever they hold must not spoil it.
+    const auto archive = [](std::vector<ZipEntry> entries) {
+        return [entries](const fs::path& folder) {
+            makeZip(folder / "skins" / "Brivex.zip", entries);
+        };
+    };
+    std::vector<ZipEntry> many;
+    std::vector<ZipEntry> manyEscaping;
+    // Stored, not deflated: a compressor per entry makes 20,000 of them slow to build under
+    // AddressSanitizer, and the bound on entries is what these rows are about.
+    for (int i = 0; i < 20000; ++i) {
+        many.push_back({"many/" + std::to_string(i), "x", ZipKind::File, false});
+        manyEscaping.push_back({"../../../escape" + std::to_string(i), "x", ZipKind::File, false});
+    }
+    return {
+        // From the skin folder, two levels up is the program folder and three its parent.
+        {"Archive_ZipSlip", Target::Archive,
+         archive({{"../../evil.txt", "x"}, {"../../../outside/victim.txt", "x"}}), 2},
+        {"Archive_AbsolutePath", Target::Archive,
+         [](const fs::path& folder) {
+             makeZip(folder / "skins" / "Brivex.zip",
+                     {{(folder.parent_path() / "outside" / "victim.txt").string(), "x"}});
+         }},
+        {"Archive_SymbolicLinks", Target::Archive,
+         archive({{"Gauge.png", "/etc/passwd", ZipKind::Link},
+                  {"out", "../../../outside", ZipKind::Link}}),
+         2},
+        // A few hundred kilobytes that unpack to more than the installer allows.
+        {"Archive_Bomb", Target::Archive,
+         [](const fs::path& folder) {
+             std::vector<ZipEntry> entries;
+             entries.push_back({"Gauge.png", std::string(300u << 20, '\0')});
+             makeZip(folder / "skins" / "Brivex.zip", entries);
+         }},
+        {"Archive_Truncated", Target::Archive,
+         [](const fs::path& folder) {
+             const fs::path zip = folder / "skins" / "Brivex.zip";
+             makeZip(zip, {{"Gauge.png", binaryJunk(20000)}, {"skin.ini", "[Wave]\nWidth=5\n"}});
+             fs::resize_file(zip, fs::file_size(zip) / 2);
+         }},
+        {"Archive_Encrypted", Target::Archive,
+         archive({{"Gauge.png", "secret face", ZipKind::File, true, "password"}})},
+        // libzip will not write two entries of one name; a name is made equal afterwards.
+        {"Archive_DuplicateNames", Target::Archive,
+         [](const fs::path& folder) {
+             const fs::path zip = folder / "skins" / "Brivex.zip";
+             makeZip(zip, {{"notes.txt", "first"}, {"notes.txX", "second"}});
+             std::string bytes = readFile(zip);
+             std::replace(bytes.begin(), bytes.end(), 'X', 't');
+             std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         0},
+        // A skin named by a system that wrote Latin-1, and an entry named so too.
+        {"Archive_Latin1Names", Target::Archive,
+         [](const fs::path& folder) {
+             const fs::path skin = fs::path(SORVANE_SOURCE_DIR) / "resources" / kSkin;
+             makeZip(folder / "skins" / "Gr\xFCn.zip",
+                     {{"Gauge.png", readFile(skin / "Gauge.png")},
+                      {"Needle.png", readFile(skin / "Needle.png")},
+                      {"Sch\xF6n/Gauge.png", readFile(skin / "Gauge.png")},
+                      {"user.ini", "[Wave]\nWidth=20\n"}});
+         },
+         0},
+        {"Archive_TwentyThousandEntries", Target::Archive, archive(many)},
+        // Ten entries by name, then one line each for the entries beyond the installer's bound
+        // and for the count of the rest.
+        {"Archive_TwentyThousandEscapingEntries", Target::Archive, archive(manyEscaping), 12},
+    };
+}
+
+std::vector<Row> allRows() {
+    std::vector<Row> rows = iniRows();
+    for (auto more : {imageRows(), archiveRows()}) {
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    return rows;
+}
+
+class CorpusProgramTest : public ProgramTest, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        // The state of a user who ran the meter before: its skin installed, its place saved.
+        fs::create_directories(folder_ / "skins");
+        fs::copy(fs::path(SORVANE_SOURCE_DIR) / "resources" / "skins", folder_ / "skins",
+                 fs::copy_options::recursive);
+        placeMeter(200, 200);
+        fs::create_directories(root_ / "outside");
+        std::ofstream(root_ / "outside" / "victim.txt") << "the user's own file";
+    }
+
+    void TearDown() override {
+        ProgramTest::TearDown();
+        // A parameter's test name holds a slash, which made a folder of its own.
+        std::error_code ignored;
+        fs::remove(root_.parent_path(), ignored);
+    }
+
+    // Starts the program and waits until the meter shows its page; a damaged settings file
+    // can lose the saved place, which brings up the first-start tip, dismissed as a user would.
+    bool startMeter() {
+        start();
+        return waitFor([] {
+                   if (const std::string tip = window("Sorvane"); !tip.empty()) {
+                       run("xdotool windowactivate --sync " + tip +
+                           " key --clearmodifiers Return 2>/dev/null");
+                   }
+                   return !window("Sorvane - Brivex").empty();
+               }) &&
+               waitForPageLoaded();
+    }
+};
+
+TEST_P(CorpusProgramTest, TheMeterComesUpAndKeepsEverythingElseAsItWas) {
+    const Row& row = GetParam();
+    row.plant(folder_);
+    // What the program owns: its folder, the cache it may write help into, the log and the
+    // record of opened pages.
+    const std::vector<std::string> own = {"program", "cache", "program.log", "opened"};
+    const auto outsideBefore = snapshot(root_, own);
+    const auto skinBefore = snapshot(folder_ / kSkin, {});
+    const auto settingsBefore = readFile(folder_ / "vu.ini");
+
+    ASSERT_TRUE(startMeter()) << log();
+    // Past the first tick of every timer of the page and of the meter.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(::kill(pid_, 0), 0) << "still running\n" << log();
+    EXPECT_FALSE(window("Sorvane - Brivex").empty()) << log();
+    EXPECT_EQ(close(), 0) << "answers the window manager's close\n" << log();
+
+    const std::vector<std::string> warnings = warningLines(log());
+    EXPECT_LE(static_cast<int>(warnings.size()), row.warnings) << log().substr(0, 4000);
+
+    EXPECT_EQ(snapshot(root_, own), outsideBefore) << "wrote outside its own folders";
+    std::set<std::string> top;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        top.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(top, (std::set<std::string>{"sorvane", "skins", "vu.ini", "playpause.png", "prev.png",
+                                          "next.png"}));
+
+    // The installed skin keeps its files: no archive above replaces them, and the settings
+    // files are only read at start (a missing user.ini is made from skin.ini).
+    const auto skinAfter = snapshot(folder_ / kSkin, {});
+    for (const auto& [path, bytes] : skinBefore) {
+        EXPECT_TRUE(skinAfter.count(path) && skinAfter.at(path) == bytes) << path << " changed";
+    }
+    // The settings file is saved with the meter's place; what it held besides stays.
+    if (row.target == Target::Settings) {
+        const std::string after = readFile(folder_ / "vu.ini");
+        for (const char* key : {"Left", "Top", "Width", "Height"}) {
+            EXPECT_FALSE(ReadINI("Position", key, folder_ / "vu.ini").empty()) << key;
+        }
+        EXPECT_NE(after.find(settingsBefore), std::string::npos) << "lost part of vu.ini";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CorpusProgramTest, ::testing::ValuesIn(allRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+} // namespace
+} // namespace sorvane::testing
