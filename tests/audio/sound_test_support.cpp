@@ -154,6 +154,25 @@ void ChildProcess::waitForExit() {
     }
 }
 
+int openDescriptors(const std::string& process) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries("/proc/" + process + "/fd", error);
+    if (error) {
+        return -1;
+    }
+    return static_cast<int>(std::distance(entries, std::filesystem::directory_iterator{}));
+}
+
+int threadCount(const std::string& process) {
+    std::ifstream status("/proc/" + process + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Threads:")) {
+            return std::atoi(line.c_str() + 8);
+        }
+    }
+    return -1;
+}
+
 std::string scratchFolder() {
     const char* base = std::getenv("SORVANE_ENV");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/audio-XXXXXX";
