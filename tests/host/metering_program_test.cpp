@@ -232,8 +232,9 @@ TEST_F(SoundServerFaultProgramTest, AStoppedServerLeavesTheMeterSilentAndRespons
 TEST_F(SoundServerFaultProgramTest, MeteringReturnsAfterEveryRestartAndLeavesNothingBehind) {
     ASSERT_TRUE(startServer());
     ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    // The same music on the first server, for a figure to compare the returns with.
     playMusic();
-    ASSERT_TRUE(waitForGaugesToMove()) << log();
+    ASSERT_GE(secondsUntilGaugesMove("first_sound_ms"), 0.0) << log();
     constexpr int kRestarts = 5;
     Footprint first;
     for (int round = 1; round <= kRestarts; ++round) {
