@@ -368,6 +368,18 @@ bool PrivateSoundServer::startPipeWire(const std::vector<std::string>& configura
         if (!waitUntil([&] { return run(argv, address_).status == 0; }, 20s)) {
             return false;
         }
+        // The pulse server only records the wish; the default changes once the session
+        // manager acts on it, which on a busy machine comes well after the command returns,
+        // and a meter made before then finds no default device.
+        if (argv.size() == 3 && argv[1] == "set-default-sink" &&
+            !waitUntil(
+                [&] {
+                    const auto current = run({"pactl", "get-default-sink"}, address_).output;
+                    return current.substr(0, current.find_first_of("\r\n")) == argv[2];
+                },
+                20s)) {
+            return false;
+        }
     }
     return true;
 }

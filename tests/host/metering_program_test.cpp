@@ -189,8 +189,13 @@ protected:
             std::to_string(at.y + at.height / 2) + " click 1");
         const bool shown = waitFor(framed, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        run("xdotool click 1 mousemove 5 5");
-        return shown && waitFor([&] { return !framed(); }, 5);
+        run("xdotool click 1");
+        const bool hidden = waitFor([&] { return !framed(); }, 5);
+        // Away only once the frame is gone: a pointer moved while the window is still being
+        // undecorated has been seen to take the meter along to the screen corner under load,
+        // whatever the sound server.
+        run("xdotool mousemove 5 5");
+        return shown && hidden;
     }
 
     soundtest::PrivateSoundServer server_;
@@ -226,6 +231,11 @@ TEST_F(SoundServerFaultProgramTest, AStoppedServerLeavesTheMeterSilentAndRespons
 
     server_.signal(SIGCONT);
     EXPECT_GE(secondsUntilGaugesMove("return_after_continue_ms"), 0.0) << log();
+    EXPECT_EQ(warnings().size(), 1u) << log();
+
+    // Nor does a stopped server keep the user from closing the meter.
+    server_.signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(close(), 0) << log();
 }
 
