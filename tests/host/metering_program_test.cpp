@@ -175,29 +175,6 @@ protected:
         return {soundtest::openDescriptors(process), soundtest::threadCount(process)};
     }
 
-    // Whether the meter still answers the pointer: a click shows the window manager's frame
-    // around it, a later one (never a double-click) hides it again.
-    bool clicksToggleTheFrame() const {
-        const std::string meter = window("Sorvane - Brivex");
-        const Geometry at = geometryOf(meter);
-        const auto framed = [&meter] {
-            const std::string extents = run("xprop -id " + meter + " _NET_FRAME_EXTENTS");
-            const auto top = extents.find(", ", extents.find(", ") + 2);
-            return top != std::string::npos && std::atoi(extents.c_str() + top + 2) > 0;
-        };
-        run("xdotool mousemove --sync " + std::to_string(at.x + at.width / 4) + " " +
-            std::to_string(at.y + at.height / 2) + " click 1");
-        const bool shown = waitFor(framed, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        run("xdotool click 1");
-        const bool hidden = waitFor([&] { return !framed(); }, 5);
-        // Away only once the frame is gone: a pointer moved while the window is still being
-        // undecorated has been seen to take the meter along to the screen corner under load,
-        // whatever the sound server.
-        run("xdotool mousemove 5 5");
-        return shown && hidden;
-    }
-
     soundtest::PrivateSoundServer server_;
     std::string environmentServer_;
     std::string music_;
@@ -224,8 +201,7 @@ TEST_F(SoundServerFaultProgramTest, AStoppedServerLeavesTheMeterSilentAndRespons
 
     server_.signal(SIGSTOP);
     const auto stopped = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waitForGaugesToRest()) << log();
-    EXPECT_TRUE(clicksToggleTheFrame()) << log();
+    // The page goes on drawing: the needles fall back.
     EXPECT_TRUE(waitForGaugesToRest()) << log();
     std::this_thread::sleep_until(stopped + std::chrono::seconds(6));
 
@@ -233,10 +209,13 @@ TEST_F(SoundServerFaultProgramTest, AStoppedServerLeavesTheMeterSilentAndRespons
     EXPECT_GE(secondsUntilGaugesMove("return_after_continue_ms"), 0.0) << log();
     EXPECT_EQ(warnings().size(), 1u) << log();
 
-    // Nor does a stopped server keep the user from closing the meter.
+    // Nor does a stopped server hold up the window: it takes in a move by the window manager,
+    // and the user can close it.
     server_.signal(SIGSTOP);
+    run("xdotool windowmove --sync " + window("Sorvane - Brivex") + " 340 300");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(close(), 0) << log();
+    EXPECT_EQ(ReadINI("Position", "Left", folder_ / "vu.ini"), "340");
 }
 
 TEST_F(SoundServerFaultProgramTest, MeteringReturnsAfterEveryRestartAndLeavesNothingBehind) {
