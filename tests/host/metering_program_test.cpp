@@ -120,6 +120,7 @@ protected:
             GTEST_SKIP() << "needs tests/env/run";
         }
         MeteringProgramTest::SetUp();
+        // The program inherits this process's environment, and with it the server to use.
         environmentServer_ = std::getenv("PULSE_SERVER");
         ::setenv("PULSE_SERVER", server_.address().c_str(), 1);
         music_ = soundtest::makeTone("music", {0.7, 0.7}, 60);
