@@ -10,8 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,21 +18,6 @@ namespace sorvane {
 namespace {
 
 using namespace soundtest;
-
-int openDescriptors() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                          std::filesystem::directory_iterator{}));
-}
-
-int threads() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Threads:", 0) == 0) {
-            return std::atoi(line.c_str() + 8);
-        }
-    }
-    return -1;
-}
 
 // Each test runs the process's connection against a server of its own, which it starts,
 // kills or stops; the environment's server is never disturbed.
@@ -132,7 +115,7 @@ TEST_F(SoundServerFaultTest, TwentyRestartsInARowLeaveNothingBehind) {
     ASSERT_NO_FATAL_FAILURE(meterATone());
     player.reset();
     const int descriptors = openDescriptors();
-    const int threadCount = threads();
+    const int threadsBefore = threadCount();
     std::chrono::milliseconds slowest{0};
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
@@ -152,7 +135,7 @@ TEST_F(SoundServerFaultTest, TwentyRestartsInARowLeaveNothingBehind) {
     std::printf("slowest return of metering after a restart: %lld ms\n",
                 static_cast<long long>(slowest.count()));
     EXPECT_EQ(openDescriptors(), descriptors);
-    EXPECT_EQ(threads(), threadCount);
+    EXPECT_EQ(threadCount(), threadsBefore);
 }
 
 TEST_F(SoundServerFaultTest, MeterResumesAfterOnlyThePulseServerRestarts) {

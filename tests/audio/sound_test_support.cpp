@@ -154,6 +154,25 @@ void ChildProcess::waitForExit() {
     }
 }
 
+int openDescriptors(const std::string& process) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries("/proc/" + process + "/fd", error);
+    if (error) {
+        return -1;
+    }
+    return static_cast<int>(std::distance(entries, std::filesystem::directory_iterator{}));
+}
+
+int threadCount(const std::string& process) {
+    std::ifstream status("/proc/" + process + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Threads:")) {
+            return std::atoi(line.c_str() + 8);
+        }
+    }
+    return -1;
+}
+
 std::string scratchFolder() {
     const char* base = std::getenv("SORVANE_ENV");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/audio-XXXXXX";
@@ -347,6 +366,18 @@ bool PrivateSoundServer::startPipeWire(const std::vector<std::string>& configura
         }
         // A default sink is refused until the session manager has made its settings store.
         if (!waitUntil([&] { return run(argv, address_).status == 0; }, 20s)) {
+            return false;
+        }
+        // The pulse server only records the wish; the default changes once the session
+        // manager acts on it, which on a busy machine comes well after the command returns,
+        // and a meter made before then finds no default device.
+        if (argv.size() == 3 && argv[1] == "set-default-sink" &&
+            !waitUntil(
+                [&] {
+                    const auto current = run({"pactl", "get-default-sink"}, address_).output;
+                    return current.substr(0, current.find_first_of("\r\n")) == argv[2];
+                },
+                20s)) {
             return false;
         }
     }

@@ -55,6 +55,11 @@ private:
     bool reaped_ = false;
 };
 
+// Descriptors a process holds open and threads it runs, as /proc shows them; "self" or a
+// process id. -1 where the process cannot be read.
+int openDescriptors(const std::string& process = "self");
+int threadCount(const std::string& process = "self");
+
 // A fresh folder below the environment's temporary folder.
 std::string scratchFolder();
 

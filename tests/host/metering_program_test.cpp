@@ -1,11 +1,17 @@
 // The running meter and the sound: after a long silence (when the meter no longer reads the
-// sound tick by tick) a tone still moves the gauges at once.
+// sound tick by tick) a tone still moves the gauges at once; the meter follows the default
+// output; and a sound server that is missing at the start, stopped, or killed and restarted
+// costs the user no more than a moment of silence and one warning.
 
 #include "program_fixture.h"
 
+#include "audio/sound_test_support.h"
 #include "platform/ini_file.h"
 
 #include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace sorvane::testing {
@@ -41,32 +47,46 @@ protected:
                   0);
     }
 
-    // The upper part of the left gauge, where the needle swings and the face lights up; the
-    // clock's text lies below it.
-    static std::vector<unsigned char> gaugeTop(int x, int y) {
-        return screenPixels(x + 70, y + 20, 200, 60);
+    // The upper part of the left gauge of the meter placed above, where the needle swings and
+    // the face lights up; the clock's text lies below it.
+    static std::vector<unsigned char> gaugeTop() {
+        return screenPixels(300 + 70, 300 + 20, 200, 60);
     }
 
+    // Starts the meter and lets it fall silent, well past the 101 silent readings after which
+    // the page is left to itself, and keeps the picture of the gauges at rest; call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void startAndLetRest() {
+        start();
+        ASSERT_TRUE(waitForMeter()) << log();
+        ASSERT_TRUE(waitForPageLoaded()) << log();
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        rest_ = gaugeTop();
+        ASSERT_EQ(rest_.size(), 200u * 60u * 3u);
+    }
+
+    // The needle and the glow follow a sound within a few frames; the limit is generous, for a
+    // null sink that takes a moment to take a new stream.
+    bool waitForGaugesToMove(double seconds = 10) const {
+        return waitFor([this] { return differingPixels(rest_, gaugeTop()) > 1000; }, seconds);
+    }
+
+    bool waitForGaugesToRest(double seconds = 10) const {
+        return waitFor([this] { return differingPixels(rest_, gaugeTop()) < 100; }, seconds);
+    }
+
+    std::vector<unsigned char> rest_;
     fs::path tone_;
     pid_t player_ = -1;
 };
 
 TEST_F(MeteringProgramTest, ASoundAfterALongSilenceMovesTheGaugesAtOnce) {
-    start();
-    ASSERT_TRUE(waitForMeter()) << log();
-    ASSERT_TRUE(waitForPageLoaded()) << log();
-    // Well past the 101 silent readings after which the page is left to itself.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    const auto silent = gaugeTop(300, 300);
-    ASSERT_EQ(silent.size(), 200u * 60u * 3u);
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(differingPixels(silent, gaugeTop(300, 300)), 100) << "the silent gauge moved";
+    EXPECT_LT(differingPixels(rest_, gaugeTop()), 100) << "the silent gauge moved";
 
     playTone();
-    // The null sink may take a moment to take a new stream; then the needle and the glow
-    // follow within a few frames.
-    EXPECT_TRUE(waitFor([&] { return differingPixels(silent, gaugeTop(300, 300)) > 1000; }, 10))
-        << log();
+    EXPECT_TRUE(waitForGaugesToMove()) << log();
     EXPECT_EQ(close(), 0) << log();
 }
 
@@ -74,20 +94,161 @@ TEST_F(MeteringProgramTest, TheMeterFollowsTheDefaultOutputToAnotherDevice) {
     const std::string module =
         run("pactl load-module module-null-sink sink_name=vu_other rate=48000");
     ASSERT_FALSE(module.empty());
-    start();
-    ASSERT_TRUE(waitForMeter()) << log();
-    ASSERT_TRUE(waitForPageLoaded()) << log();
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    const auto silent = gaugeTop(300, 300);
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
 
     // The user picks the other device, and music plays there, not on the first one.
     run("pactl set-default-sink vu_other");
     playTone("vu_other");
-    const bool moved =
-        waitFor([&] { return differingPixels(silent, gaugeTop(300, 300)) > 1000; }, 10);
+    const bool moved = waitForGaugesToMove();
     run("pactl set-default-sink vu_test");
     run("pactl unload-module " + module);
     EXPECT_TRUE(moved) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+// The program against a sound server of the test's own, which the test starts late, stops or
+// kills while music plays; the environment's server is never disturbed.
+class SoundServerFaultProgramTest : public MeteringProgramTest {
+protected:
+    struct Footprint {
+        int descriptors = -1;
+        int threads = -1;
+    };
+
+    void SetUp() override {
+        if (!soundtest::inTestEnvironment()) {
+            GTEST_SKIP() << "needs tests/env/run";
+        }
+        MeteringProgramTest::SetUp();
+        // The program inherits this process's environment, and with it the server to use.
+        environmentServer_ = std::getenv("PULSE_SERVER");
+        ::setenv("PULSE_SERVER", server_.address().c_str(), 1);
+        music_ = soundtest::makeTone("music", {0.7, 0.7}, 60);
+        ASSERT_FALSE(music_.empty());
+    }
+
+    void TearDown() override {
+        musicPlayer_.reset();
+        MeteringProgramTest::TearDown();
+        if (!environmentServer_.empty()) {
+            ::setenv("PULSE_SERVER", environmentServer_.c_str(), 1);
+        }
+    }
+
+    bool startServer() {
+        return server_.start(
+            {"load-module module-null-sink sink_name=vu_private", "set-default-sink vu_private"});
+    }
+
+    void playMusic() {
+        musicPlayer_ = soundtest::play(music_, {"--device=vu_private"}, server_.address());
+    }
+
+    // Seconds from now until the gauges show the sound, as a figure to read (the limit is
+    // generous, not a pass mark); below zero when they do not.
+    double secondsUntilGaugesMove(const std::string& figure) {
+        const auto from = std::chrono::steady_clock::now();
+        if (!waitForGaugesToMove(20)) {
+            return -1;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - from;
+        const int ms = static_cast<int>(took.count() * 1000);
+        RecordProperty(figure, ms);
+        std::printf("%s: %d ms\n", figure.c_str(), ms);
+        return took.count();
+    }
+
+    // The program's warnings, less the one about the compositor this environment lacks.
+    std::vector<std::string> warnings() const {
+        std::istringstream lines(log());
+        std::vector<std::string> found;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("sorvane: warning:") &&
+                line.find("compositing manager") == std::string::npos) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+
+    Footprint footprint() const {
+        const std::string process = std::to_string(pid_);
+        return {soundtest::openDescriptors(process), soundtest::threadCount(process)};
+    }
+
+    soundtest::PrivateSoundServer server_;
+    std::string environmentServer_;
+    std::string music_;
+    std::unique_ptr<soundtest::ChildProcess> musicPlayer_;
+};
+
+TEST_F(SoundServerFaultProgramTest, AServerThatAppearsLaterIsMeteredAfterOneWarning) {
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    EXPECT_EQ(warnings().size(), 1u) << log();
+
+    ASSERT_TRUE(startServer());
+    playMusic();
+    EXPECT_GE(secondsUntilGaugesMove("return_after_late_server_ms"), 0.0) << log();
+    // The attempts that failed meanwhile said nothing more.
+    EXPECT_EQ(warnings().size(), 1u) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(SoundServerFaultProgramTest, AStoppedServerLeavesTheMeterSilentAndResponsive) {
+    ASSERT_TRUE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    playMusic();
+    ASSERT_TRUE(waitForGaugesToMove()) << log();
+
+    server_.signal(SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
+    // The page goes on drawing: the needles fall back.
+    EXPECT_TRUE(waitForGaugesToRest()) << log();
+    std::this_thread::sleep_until(stopped + std::chrono::seconds(6));
+
+    server_.signal(SIGCONT);
+    EXPECT_GE(secondsUntilGaugesMove("return_after_continue_ms"), 0.0) << log();
+    EXPECT_EQ(warnings().size(), 1u) << log();
+
+    // Nor does a stopped server hold up the window: it takes in a move by the window manager,
+    // and the user can close it.
+    server_.signal(SIGSTOP);
+    run("xdotool windowmove --sync " + window("Sorvane - Brivex") + " 340 300");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(close(), 0) << log();
+    EXPECT_EQ(ReadINI("Position", "Left", folder_ / "vu.ini"), "340");
+}
+
+TEST_F(SoundServerFaultProgramTest, MeteringReturnsAfterEveryRestartAndLeavesNothingBehind) {
+    ASSERT_TRUE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    // The same music on the first server, for a figure to compare the returns with.
+    playMusic();
+    ASSERT_GE(secondsUntilGaugesMove("first_sound_ms"), 0.0) << log();
+    constexpr int kRestarts = 5;
+    Footprint first;
+    for (int round = 1; round <= kRestarts; ++round) {
+        SCOPED_TRACE(round);
+        server_.signal(SIGKILL);
+        server_.stop();
+        musicPlayer_.reset();
+        ASSERT_TRUE(waitForGaugesToRest()) << log();
+        ASSERT_TRUE(startServer());
+        playMusic();
+        ASSERT_GE(secondsUntilGaugesMove("return_after_restart_" + std::to_string(round) + "_ms"),
+                  0.0)
+            << log();
+        if (round == 1) {
+            first = footprint();
+        }
+    }
+    const Footprint last = footprint();
+    std::printf("descriptors %d -> %d, threads %d -> %d\n", first.descriptors, last.descriptors,
+                first.threads, last.threads);
+    EXPECT_LE(last.descriptors, first.descriptors);
+    EXPECT_LE(last.threads, first.threads);
+    // One line for each outage, however many attempts each took.
+    EXPECT_EQ(warnings().size(), static_cast<std::size_t>(kRestarts)) << log();
     EXPECT_EQ(close(), 0) << log();
 }
 
