@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include "platform/resource_writer.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,21 +218,21 @@ TEST(AtomicFileTest, AFullDiskKeepsTheOldFileAndTheCallerWarnsOnce) {
     put(target, "old");
     const std::string big(20000, 'x');
 
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::error_code direct = replaceFile(target, big);
-    PendingFile streamed = PendingFile::create(folder.path());
-    const std::error_code streamError = streamed.write(big);
-    streamed.discard();
-    ::testing::internal::CaptureStderr();
-    const bool written = writeResource(target, "BRIVEX.ZIP");
-    const std::string warnings = ::testing::internal::GetCapturedStderr();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, oldHandler);
+    std::error_code direct;
+    std::error_code streamError;
+    bool written = true;
+    std::string warnings;
+    {
+        const testing::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.applied());
+        direct = replaceFile(target, big);
+        PendingFile streamed = PendingFile::create(folder.path());
+        streamError = streamed.write(big);
+        streamed.discard();
+        ::testing::internal::CaptureStderr();
+        written = writeResource(target, "BRIVEX.ZIP");
+        warnings = ::testing::internal::GetCapturedStderr();
+    }
 
     EXPECT_EQ(direct, std::errc::file_too_large);
     EXPECT_EQ(streamError, std::errc::file_too_large);

@@ -1,4 +1,5 @@
 #include "platform/ini_file.h"
+#include "support/file_size_limit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace sorvane {
@@ -18,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class IniFileTest : public testing::Test {
+class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "ini_test_XXXXXX").string();
@@ -197,9 +196,9 @@ TEST_F(IniFileTest, RefusedWritesChangeNothing) {
                                                          {"A", "a=b", "1"},
                                                          {"A", ";k", "1"}}) {
         SCOPED_TRACE(key);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         writeini(section, key, value, file_);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("warning"), std::string::npos);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("warning"), std::string::npos);
         EXPECT_EQ(contents(), "[A]\nk=1\n");
     }
 }
@@ -208,9 +207,9 @@ TEST_F(IniFileTest, FolderInThePlaceOfTheFileIsLeftAlone) {
     fs::create_directory(file_);
     fs::path inside = file_ / "keep";
     std::ofstream(inside) << "x";
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     writeini("A", "k", "1", file_);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("warning"), std::string::npos);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_TRUE(fs::is_directory(file_));
@@ -220,9 +219,9 @@ TEST_F(IniFileTest, FolderInThePlaceOfTheFileIsLeftAlone) {
 
 TEST_F(IniFileTest, MissingFolderIsNotCreated) {
     fs::path nested = dir_ / "absent" / "vu.ini";
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     writeini("A", "k", "1", nested);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("warning"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("warning"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "absent"));
 }
 
@@ -231,17 +230,14 @@ TEST_F(IniFileTest, MissingFolderIsNotCreated) {
 TEST_F(IniFileTest, FailedWriteLeavesOldFileWhole) {
     const std::string before = "[A]\nk=1\n; comment\n";
     put(before);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStderr();
-    writeini("A", "k", std::string(20000, 'z'), file_);
-    std::string err = testing::internal::GetCapturedStderr();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, oldHandler);
+    std::string err;
+    {
+        const testing::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.applied());
+        ::testing::internal::CaptureStderr();
+        writeini("A", "k", std::string(20000, 'z'), file_);
+        err = ::testing::internal::GetCapturedStderr();
+    }
 
     EXPECT_NE(err.find("warning"), std::string::npos);
     EXPECT_EQ(contents(), before);
