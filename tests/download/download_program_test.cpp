@@ -199,18 +199,8 @@ TEST_F(DownloadProgramTest, DLOpensTheForumsSkinListInTheDesktopsBrowser) {
     startMeter();
     run("xdotool mousemove --sync " + std::to_string(geometry_.x + geometry_.width / 4) + " " +
         std::to_string(geometry_.y + geometry_.height / 2) + " click 3");
-    std::string dialog;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const std::string& id : windows("Sorvane - Brivex")) {
-                if (id != meter_) {
-                    dialog = id;
-                }
-            }
-            return !dialog.empty();
-        },
-        10))
-        << log();
+    const std::string dialog = otherWindow("Sorvane - Brivex", meter_);
+    ASSERT_FALSE(dialog.empty()) << log();
     const Geometry d = geometryOf(dialog);
     // "DL" lies at (368, 68), 25 x 17 pixels, in the dialog at 96 dpi.
     run("xdotool mousemove --sync " + std::to_string(d.x + 368 + 12) + " " +

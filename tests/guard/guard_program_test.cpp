@@ -179,18 +179,8 @@ TEST_F(GuardProgramTest, UncheckingScreenSaverRemovesItAndLeavesTheMeterOnTop) {
     EXPECT_TRUE(waitFor([&] { return stackedAbove(meter_, guard); }, 5));
 
     run("xdotool mousemove --sync " + gaugePoint() + " click 3");
-    std::string dialog;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const std::string& id : windows(kMeter)) {
-                if (id != meter_) {
-                    dialog = id;
-                }
-            }
-            return !dialog.empty();
-        },
-        10))
-        << log();
+    const std::string dialog = otherWindow(kMeter, meter_);
+    ASSERT_FALSE(dialog.empty()) << log();
     const Geometry d = geometryOf(dialog);
     // "Screen Saver" lies at (296, 96) in the dialog.
     run("xdotool mousemove --sync " + std::to_string(d.x + 305) + " " + std::to_string(d.y + 106) +

@@ -172,6 +172,23 @@ protected:
         return found;
     }
 
+    // A visible window with this title other than except (the options dialog shares the
+    // meter's title), waited for up to ten seconds; "" if none came.
+    static std::string otherWindow(const std::string& title, const std::string& except) {
+        std::string found;
+        waitFor(
+            [&] {
+                for (const std::string& id : windows(title)) {
+                    if (id != except) {
+                        found = id;
+                    }
+                }
+                return !found.empty();
+            },
+            10);
+        return found;
+    }
+
     // The X window id of a top-level window with exactly this title, or "".
     static std::string window(const std::string& title) {
         const std::string ids =
