@@ -69,9 +69,11 @@ cleanup() {
     exit "$status"
 }
 
+# MUSIC_ARGS: more paplay arguments, such as the device or the client name to play as.
+MUSIC_ARGS=()
 MUSIC_PID=""
 start_music() {
-    paplay "$WORK/music.wav" &
+    paplay "${MUSIC_ARGS[@]}" "$WORK/music.wav" &
     MUSIC_PID=$!
     STARTED+=("$MUSIC_PID")
 }
@@ -82,8 +84,10 @@ stop_music() {
 
 # start_meter NAME ANIMATE PROBE(1|0): a fresh program folder with a copy of METER_BINARY,
 # launched under the start-up watcher; returns once the gauges show. METER_ENV (VAR=VALUE
-# words) goes into the program's environment. Sets METER_DIR, METER_PID.
+# words) goes into the program's environment; METER_SOURCE, when set, is what it meters.
+# Sets METER_DIR, METER_PID.
 METER_ENV=()
+METER_SOURCE=""
 METER_STARTUP=()
 METER_DIR=""
 METER_PID=""
@@ -96,6 +100,7 @@ start_meter() {
         "$LEFT" "$TOP" "$2" >"$METER_DIR/vu.ini"
     # More [Startup] options (KEY=VALUE words), such as the burn-in guard's.
     [ ${#METER_STARTUP[@]} -gt 0 ] && printf '%s\n' "${METER_STARTUP[@]}" >>"$METER_DIR/vu.ini"
+    [ -n "$METER_SOURCE" ] && printf '[Audio]\nSource=%s\n' "$METER_SOURCE" >>"$METER_DIR/vu.ini"
     local preload=()
     if [ "$3" = 1 ]; then
         preload=(SORVANE_BENCH_PROBE="$METER_DIR/probe.txt" LD_PRELOAD="$PROBE")

@@ -1,5 +1,7 @@
 #include "host/form1.h"
 #include "platform/program_folder.h"
+#include "platform/pulse_connection.h"
+#include "platform/sound_source.h"
 
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kNoDisplay = 1;
+constexpr int kNoSoundServer = 1;
 
 std::filesystem::path executablePath(const char* argv0) {
     std::error_code error;
@@ -27,11 +30,34 @@ std::filesystem::path executablePath(const char* argv0) {
     return exe;
 }
 
-// Answers --help and --version as desktop programs do; the meter itself takes no options.
-// Returns the exit status when the program should end here.
-std::optional<int> parseCommandLine(int& argc, char**& argv) {
+// Every source the server offers now, one a line, the default first.
+int listSources() {
+    auto connection = sorvane::PulseConnection::shared();
+    if (!connection->waitForFirstAttempt(sorvane::kSoundServerFirstWait)) {
+        std::fprintf(stderr, "sorvane: cannot reach the sound server\n");
+        return kNoSoundServer;
+    }
+    for (const auto& choice : sorvane::soundSourceChoices(connection->inventory())) {
+        std::printf("%s\t%s\n", sorvane::soundSourceText(choice.source).c_str(),
+                    choice.description.c_str());
+    }
+    return EXIT_SUCCESS;
+}
+
+// Answers --help, --version and --list-sources as desktop programs do, and takes the source
+// to meter for this run. Returns the exit status when the program should end here.
+std::optional<int> parseCommandLine(int& argc, char**& argv,
+                                    std::optional<sorvane::SoundSource>& source) {
     gboolean version = FALSE;
+    gboolean list = FALSE;
+    gchar* sourceText = nullptr;
     GOptionEntry entries[] = {
+        {"source", 0, 0, G_OPTION_ARG_STRING, &sourceText,
+         "Meter SPEC for this run, without saving it: default, output:NAME, input:NAME or "
+         "app:NAME",
+         "SPEC"},
+        {"list-sources", 0, 0, G_OPTION_ARG_NONE, &list,
+         "List the sources the sound server offers now and exit", nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the version and exit", nullptr},
         {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
     GOptionContext* context = g_option_context_new(nullptr);
@@ -46,6 +72,9 @@ std::optional<int> parseCommandLine(int& argc, char**& argv) {
     GError* error = nullptr;
     const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
     g_option_context_free(context);
+    const std::string given = sourceText != nullptr ? sourceText : "";
+    const bool sourceGiven = sourceText != nullptr;
+    g_free(sourceText);
     if (!parsed) {
         std::fprintf(stderr, "sorvane: %s\nTry 'sorvane --help' for more information.\n",
                      error->message);
@@ -55,6 +84,19 @@ std::optional<int> parseCommandLine(int& argc, char**& argv) {
     if (version) {
         std::printf("sorvane %s\n", SORVANE_VERSION);
         return EXIT_SUCCESS;
+    }
+    if (list) {
+        return listSources();
+    }
+    if (sourceGiven) {
+        source = sorvane::parseSoundSource(given);
+        if (!source) {
+            std::fprintf(stderr,
+                         "sorvane: unknown source '%s' (default, output:NAME, input:NAME or "
+                         "app:NAME)\nTry 'sorvane --list-sources' for what there is.\n",
+                         given.c_str());
+            return kUsageError;
+        }
     }
     if (argc > 1) {
         std::fprintf(stderr,
@@ -69,7 +111,8 @@ std::optional<int> parseCommandLine(int& argc, char**& argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = parseCommandLine(argc, argv)) {
+    std::optional<sorvane::SoundSource> source;
+    if (const auto status = parseCommandLine(argc, argv, source)) {
         return *status;
     }
     // Wayland gives clients no global position and no keep-above; XWayland does.
@@ -99,7 +142,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sorvane: warning: cannot create the folder %s: %s\n", folder.c_str(),
                      error.message().c_str());
     }
-    sorvane::Form1 form(folder);
+    sorvane::Form1 form(folder, source);
     form.load();
     form.show();
     Gtk::Main::run();

@@ -20,29 +20,60 @@ float unitClamped(double value) {
 
 } // namespace
 
-CAudioEndpointVolume::CAudioEndpointVolume() : connection_(PulseConnection::shared()) {
+CAudioEndpointVolume::CAudioEndpointVolume(const SoundSource& source)
+    : connection_(PulseConnection::shared()) {
+    switch (source.kind) {
+    case SoundSource::Kind::Default:
+        break;
+    case SoundSource::Kind::Output:
+        name_ = source.name;
+        return;
+    case SoundSource::Kind::Input:
+        kind_ = SoundDeviceState::Kind::Input;
+        name_ = source.name;
+        return;
+    case SoundSource::Kind::App:
+        application_ = true;
+        kind_ = SoundDeviceState::Kind::Stream;
+        name_ = source.name;
+        return;
+    }
     connection_->waitForFirstAttempt(kSoundServerFirstWait);
     const auto name = connection_->defaultSinkName();
     if (!name || !connection_->sink(*name)) {
         lastResult_ = kResultNotFound;
         return;
     }
-    sinkName_ = *name;
+    name_ = *name;
 }
 
 CAudioEndpointVolume::~CAudioEndpointVolume() {
     for (const auto& [callback, id] : listeners_) {
-        connection_->removeSinkListener(id);
+        connection_->removeListener(id);
     }
 }
 
-std::optional<SoundSinkState> CAudioEndpointVolume::device() {
-    auto state = connection_->sink(sinkName_);
-    lastResult_ = state ? kResultOk : kResultDeviceGone;
-    return state;
+std::vector<SoundDeviceState> CAudioEndpointVolume::targets() const {
+    if (application_) {
+        return connection_->streamsOf(name_);
+    }
+    std::vector<SoundDeviceState> found;
+    if (auto state = connection_->device(kind_, name_)) {
+        found.push_back(std::move(*state));
+    }
+    return found;
 }
 
-bool CAudioEndpointVolume::validChannel(const SoundSinkState& state, int channel) {
+std::optional<SoundDeviceState> CAudioEndpointVolume::device() {
+    auto all = targets();
+    lastResult_ = all.empty() ? kResultDeviceGone : kResultOk;
+    if (all.empty()) {
+        return std::nullopt;
+    }
+    return std::move(all.front());
+}
+
+bool CAudioEndpointVolume::validChannel(const SoundDeviceState& state, int channel) {
     if (channel < 0 || channel >= state.channelCount()) {
         lastResult_ = kResultInvalidArgument;
         return false;
@@ -50,7 +81,7 @@ bool CAudioEndpointVolume::validChannel(const SoundSinkState& state, int channel
     return true;
 }
 
-double CAudioEndpointVolume::master(const SoundSinkState& state) {
+double CAudioEndpointVolume::master(const SoundDeviceState& state) {
     if (state.volumes.empty()) {
         return 0.0;
     }
@@ -58,25 +89,35 @@ double CAudioEndpointVolume::master(const SoundSinkState& state) {
            static_cast<double>(state.volumes.size());
 }
 
-double CAudioEndpointVolume::minimumDb(const SoundSinkState& state) {
+double CAudioEndpointVolume::minimumDb(const SoundDeviceState& state) {
     // The quietest level above silence the device can take.
     return decibelsOfVolume(1.0 / (state.volumeSteps - 1));
 }
 
 void CAudioEndpointVolume::setVolumes(const std::vector<double>& volumes) {
-    lastResult_ = connection_->setSinkVolumes(sinkName_, volumes) ? kResultOk : kResultDeviceGone;
-}
-
-void CAudioEndpointVolume::setMaster(const SoundSinkState& state, double level) {
-    const double average = master(state);
-    std::vector<double> volumes(state.volumes.size(), level);
-    if (average > 0.0) {
-        // Keep the balance, but never push a channel into amplification.
-        for (std::size_t i = 0; i < volumes.size(); ++i) {
-            volumes[i] = std::min(state.volumes[i] * level / average, 1.0);
+    bool sent = false;
+    for (const SoundDeviceState& target : targets()) {
+        if (target.volumes.size() == volumes.size()) {
+            sent = connection_->setVolumes(kind_, target.name, volumes) || sent;
         }
     }
-    setVolumes(volumes);
+    lastResult_ = sent ? kResultOk : kResultDeviceGone;
+}
+
+void CAudioEndpointVolume::setMaster(double level) {
+    bool sent = false;
+    for (const SoundDeviceState& target : targets()) {
+        const double average = master(target);
+        std::vector<double> volumes(target.volumes.size(), level);
+        if (average > 0.0) {
+            // Keep the balance, but never push a channel into amplification.
+            for (std::size_t i = 0; i < volumes.size(); ++i) {
+                volumes[i] = std::min(target.volumes[i] * level / average, 1.0);
+            }
+        }
+        sent = connection_->setVolumes(kind_, target.name, volumes) || sent;
+    }
+    lastResult_ = sent ? kResultOk : kResultDeviceGone;
 }
 
 void CAudioEndpointVolume::stepBy(int steps) {
@@ -87,7 +128,7 @@ void CAudioEndpointVolume::stepBy(int steps) {
     const int last = state->volumeSteps - 1;
     const auto current = static_cast<int>(std::lround(std::clamp(master(*state), 0.0, 1.0) * last));
     const int target = std::clamp(current + steps, 0, last);
-    setMaster(*state, static_cast<double>(target) / last);
+    setMaster(static_cast<double>(target) / last);
 }
 
 int CAudioEndpointVolume::GetChannelCount() {
@@ -199,8 +240,12 @@ void CAudioEndpointVolume::RegisterControlChangeNotify(AudioEndpointVolumeCallba
     if (listeners_.contains(callback)) {
         return;
     }
-    listeners_[callback] = connection_->addSinkListener(
-        sinkName_, [callback](const SoundSinkState& state, bool causedHere) {
+    const auto first = device();
+    if (!first) {
+        return;
+    }
+    listeners_[callback] = connection_->addListener(
+        kind_, first->name, [callback](const SoundDeviceState& state, bool causedHere) {
             AudioVolumeNotificationData data;
             data.eventContext = causedHere ? kEventContext : "";
             data.muted = state.muted;
@@ -221,7 +266,7 @@ void CAudioEndpointVolume::UnregisterControlChangeNotify(AudioEndpointVolumeCall
         lastResult_ = kResultNotFound;
         return;
     }
-    connection_->removeSinkListener(found->second);
+    connection_->removeListener(found->second);
     listeners_.erase(found);
     lastResult_ = kResultOk;
 }
@@ -272,7 +317,7 @@ void CAudioEndpointVolume::SetMasterVolumeLevel(float levelDb) {
         lastResult_ = kResultInvalidArgument;
         return;
     }
-    setMaster(*state, volumeOfDecibels(levelDb));
+    setMaster(volumeOfDecibels(levelDb));
 }
 
 void CAudioEndpointVolume::SetMasterVolumeLevelScalar(float level) {
@@ -283,9 +328,8 @@ void CAudioEndpointVolume::SetMasterVolumeLevelScalar(float level) {
         lastResult_ = kResultInvalidArgument;
         return;
     }
-    const auto state = device();
-    if (state) {
-        setMaster(*state, level);
+    if (device()) {
+        setMaster(level);
     }
 }
 
@@ -293,7 +337,11 @@ void CAudioEndpointVolume::SetMute(int mute) {
     if (!bound()) {
         return;
     }
-    lastResult_ = connection_->setSinkMute(sinkName_, mute != 0) ? kResultOk : kResultDeviceGone;
+    bool sent = false;
+    for (const SoundDeviceState& target : targets()) {
+        sent = connection_->setMute(kind_, target.name, mute != 0) || sent;
+    }
+    lastResult_ = sent ? kResultOk : kResultDeviceGone;
 }
 
 void CAudioEndpointVolume::VolumeStepUp() {

@@ -11,11 +11,14 @@
 
 namespace sorvane {
 
-// Volume and mute of the playback device that is the default when the object is created.
+// Volume and mute of a source: by default the playback device that is the default when the
+// object is created; or a chosen output, input (its capture volume) or application (all of
+// its streams at once, read from the first).
 // Creating one costs a look-up in the process's shared connection, nothing more, so one can
 // be made for every single read or write. Creation waits only while the process's first
 // connection is still being made (at most kSoundServerFirstWait); without a server or a
-// device then, the object is unbound: every method does nothing and returns 0.
+// device then, an object of the default is unbound: every method does nothing and returns 0.
+// A chosen source that is not there reads as a device gone.
 //
 // Levels are scalars from 0.0 to 1.0 on the server's volume scale, or decibels; channels
 // are in speaker order (0 front left or mono, 1 front right, ...). Changes are sent without
@@ -32,12 +35,12 @@ public:
     static constexpr std::int32_t kResultNotFound = static_cast<std::int32_t>(0x80070490);
     static constexpr std::int32_t kResultDeviceGone = static_cast<std::int32_t>(0x88890004);
 
-    CAudioEndpointVolume();
+    explicit CAudioEndpointVolume(const SoundSource& source = {});
     ~CAudioEndpointVolume();
     CAudioEndpointVolume(const CAudioEndpointVolume&) = delete;
     CAudioEndpointVolume& operator=(const CAudioEndpointVolume&) = delete;
 
-    bool bound() const { return !sinkName_.empty(); }
+    bool bound() const { return !name_.empty(); }
     std::int32_t lastResult() const { return lastResult_; }
 
     int GetChannelCount();
@@ -65,16 +68,22 @@ public:
     void VolumeStepDown();
 
 private:
-    std::optional<SoundSinkState> device();
-    bool validChannel(const SoundSinkState& state, int channel);
+    // What the source is now: one device, or an application's streams.
+    std::vector<SoundDeviceState> targets() const;
+    std::optional<SoundDeviceState> device();
+    bool validChannel(const SoundDeviceState& state, int channel);
+    // Sets the channels of every target that has as many as given.
     void setVolumes(const std::vector<double>& volumes);
-    void setMaster(const SoundSinkState& state, double level);
+    // Sets every target's master level, each keeping its own balance.
+    void setMaster(double level);
     void stepBy(int steps);
-    static double master(const SoundSinkState& state);
-    static double minimumDb(const SoundSinkState& state);
+    static double master(const SoundDeviceState& state);
+    static double minimumDb(const SoundDeviceState& state);
 
     std::shared_ptr<PulseConnection> connection_;
-    std::string sinkName_;
+    bool application_ = false;
+    SoundDeviceState::Kind kind_ = SoundDeviceState::Kind::Output;
+    std::string name_;
     std::int32_t lastResult_ = kResultOk;
     std::map<AudioEndpointVolumeCallback*, int> listeners_;
 };

@@ -8,15 +8,21 @@
 
 namespace sorvane {
 
-clsIAudioMeterInformation::clsIAudioMeterInformation() {
+clsIAudioMeterInformation::clsIAudioMeterInformation(const SoundSource& source)
+    : followsDefault_(source.kind == SoundSource::Kind::Default) {
     auto connection = PulseConnection::shared();
+    if (!followsDefault_) {
+        // Bound whether or not the source is there now: it is metered once it appears.
+        monitor_ = std::make_unique<PulsePeakMonitor>(std::move(connection), source);
+        return;
+    }
     if (!connection->waitForFirstAttempt(kSoundServerFirstWait)) {
         return;
     }
     const auto name = connection->defaultSinkName();
-    const auto sink = name ? connection->sink(*name) : std::nullopt;
-    if (sink) {
-        monitor_ = std::make_unique<PulsePeakMonitor>(std::move(connection), *sink);
+    if (name && connection->sink(*name)) {
+        monitor_ = std::make_unique<PulsePeakMonitor>(
+            std::move(connection), SoundSource{SoundSource::Kind::Output, *name});
     }
 }
 
@@ -50,10 +56,13 @@ std::optional<std::string> clsIAudioMeterInformation::deviceName() const {
     if (!monitor_) {
         return std::nullopt;
     }
-    return monitor_->sinkName();
+    return monitor_->source().name;
 }
 
 bool clsIAudioMeterInformation::defaultMovedAway() const {
+    if (!followsDefault_) {
+        return false;
+    }
     // A server that is down has no default: the object keeps its device, which comes back
     // with the server.
     const auto current = PulseConnection::shared()->defaultSinkName();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/channel_peak_source.h"
+#include "platform/sound_source.h"
 
 #include <memory>
 #include <optional>
@@ -10,16 +11,18 @@ namespace sorvane {
 
 class PulsePeakMonitor;
 
-// Peak meter of the playback device that is the default when the object is created. It
-// keeps metering that device (by name, also across a restart of the sound server) and never
-// follows a later change of the default; to meter the new default, create a new object.
+// Peak meter of a source: by default the playback device that is the default when the object
+// is created. It keeps metering that device (by name, also across a restart of the sound
+// server) and never follows a later change of the default; to meter the new default, create
+// a new object. A chosen output, input or application is metered whenever it is there, and
+// reads 0 while it is not.
 //
 // Creation waits, at most kSoundServerFirstWait (1 s), only while the process's first
 // connection to the sound server is still being made; otherwise it returns at once. Without
-// a server or a device then, the object is unbound for good and reads 0.
+// a server or a device then, an object of the default is unbound for good and reads 0.
 class clsIAudioMeterInformation : public ChannelPeakSource {
 public:
-    clsIAudioMeterInformation();
+    explicit clsIAudioMeterInformation(const SoundSource& source = {});
     ~clsIAudioMeterInformation() override;
     clsIAudioMeterInformation(const clsIAudioMeterInformation&) = delete;
     clsIAudioMeterInformation& operator=(const clsIAudioMeterInformation&) = delete;
@@ -31,8 +34,9 @@ public:
 
     // Highest peak of the channel since its previous reading, so nothing loud falls between
     // two readings. Channels are in speaker order: 0 front left (or mono), 1 front right,
-    // then front center, LFE, back left, back right, ... With n channels, channel n reads
-    // 0 (a mono device reads 0 on channel 1); below 0 or above n throws std::out_of_range.
+    // then front center, LFE, back left, back right, ... A mono source counts two channels,
+    // both reading its one. With n channels, channel n reads 0; below 0 or above n throws
+    // std::out_of_range.
     // Unbound, every channel reads 0.
     float GetChannelPeak(int channel) override;
 
@@ -41,11 +45,13 @@ public:
     // The device this object meters; nothing when unbound.
     std::optional<std::string> deviceName() const;
     // Whether a new object would meter another device than this one: the default has moved
-    // elsewhere, or a device has appeared since this one was made unbound. Never waits.
+    // elsewhere, or a device has appeared since this one was made unbound. Never for a chosen
+    // source, which stays. Never waits.
     bool defaultMovedAway() const;
 
 private:
     std::unique_ptr<PulsePeakMonitor> monitor_;
+    bool followsDefault_ = true;
 };
 
 } // namespace sorvane

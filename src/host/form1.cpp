@@ -61,16 +61,19 @@ int pixels(float twips, float twipsPerPixel) {
 
 } // namespace
 
-Form1::Form1(fs::path programFolder)
+Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun)
     : pageClockDriver(pageClock), meterPage(programFolder, pageClock), WebBrowser1(meterPage),
       meteringLoop(meterPage, *this), Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
       Timer4(1000, true, [this] { volumeMirror.sync(); }),
       outputWatchTimer_(1000, true, [this] { followDefaultOutput(); }), inputShape_(*this),
       inputShapeTimer_(250, true, [this] { updateInputShape(); }),
-      volumeMirror(meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); }),
+      volumeMirror(
+          meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); },
+          VolumeMirror::endpointFactory([this] { return source_; })),
       programFolder_(std::move(programFolder)),
-      burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }) {
+      burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }),
+      sourceForThisRun_(std::move(sourceForThisRun)) {
     set_title(kCaption);
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
@@ -154,8 +157,9 @@ void Form1::load() {
         frame_ = {7 * tppy_, static_cast<float>(captionMargin_), 7 * tppy_, 0};
     });
     runStep("frame", [this] { watchFrame(); });
+    runStep("sound source", [this] { readSoundSource(); });
     runStep("endpoint meter", [this] {
-        endpointMeter_ = std::make_unique<clsIAudioMeterInformation>();
+        endpointMeter_ = std::make_unique<clsIAudioMeterInformation>(source_);
         meteringLoop.setMeter(endpointMeter_.get());
     });
     runStep("embedded resources", [this] { installEmbeddedResources(); });
@@ -300,6 +304,39 @@ void Form1::pageComplete() {
     });
     runStep("resize", [this] { resizeHandling(); });
     runStep("on top", [this] { ontopchange(); });
+}
+
+void Form1::readSoundSource() {
+    if (sourceForThisRun_) {
+        source_ = *sourceForThisRun_;
+        return;
+    }
+    const std::string stored = ReadINI("Audio", "Source", settingsFile());
+    if (const auto source = parseSoundSource(stored)) {
+        source_ = *source;
+    } else {
+        std::fprintf(stderr,
+                     "sorvane: warning: vu.ini: unknown sound source '%s'; metering the default "
+                     "output\n",
+                     stored.c_str());
+    }
+}
+
+void Form1::setSoundSource(const SoundSource& source) {
+    if (source == source_) {
+        return;
+    }
+    source_ = source;
+    if (!endpointMeter_) {
+        return;
+    }
+    auto meter = std::make_unique<clsIAudioMeterInformation>(source_);
+    meteringLoop.setMeter(meter.get());
+    endpointMeter_ = std::move(meter);
+    // The page shows the new source's volume at once, not at the next sync.
+    volumeMirror.sync();
+    // A loop resting in silence waited for the old source's sound.
+    resumeTicks();
 }
 
 void Form1::followDefaultOutput() {

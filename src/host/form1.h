@@ -36,7 +36,9 @@ class clsIAudioMeterInformation;
 // pixels appear only where GTK is called.
 class Form1 : public Gtk::Window, public MeterWindow, public MeteringHost, public PointerHost {
 public:
-    explicit Form1(std::filesystem::path programFolder);
+    // A source given for this run replaces the stored one until the user chooses another.
+    explicit Form1(std::filesystem::path programFolder,
+                   std::optional<SoundSource> sourceForThisRun = std::nullopt);
     ~Form1() override;
 
     // Everything the window does before it first shows.
@@ -90,6 +92,8 @@ public:
     int captionMargin() const override { return captionMargin_; }
     void showBurnInGuard(bool shown) override;
     void setPageBackground(const std::string& hex) override { meterPage.setBodyBackground(hex); }
+    SoundSource soundSource() const override { return source_; }
+    void setSoundSource(const SoundSource& source) override;
 
     // What the metering tick uses.
     bool isMinimized() const override;
@@ -155,6 +159,7 @@ private:
     void watchFrame();
     void pageFocusOut();
     void followDefaultOutput();
+    void readSoundSource();
     GuardReading burnInGuardReading() const;
 
     struct PixelRect {
@@ -199,6 +204,8 @@ private:
     bool metering_ = false;
     PointerHandler pointer_{*this};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
+    std::optional<SoundSource> sourceForThisRun_;
+    SoundSource source_;
 };
 
 } // namespace sorvane

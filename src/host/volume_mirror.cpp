@@ -14,6 +14,7 @@ namespace {
 
 class EndpointVolumeControl : public VolumeControl {
 public:
+    explicit EndpointVolumeControl(const SoundSource& source) : volume_(source) {}
     float GetMasterVolumeLevelScalar() override { return volume_.GetMasterVolumeLevelScalar(); }
     void SetMasterVolumeLevelScalar(float level) override {
         volume_.SetMasterVolumeLevelScalar(level);
@@ -26,8 +27,10 @@ private:
 
 } // namespace
 
-VolumeMirror::Factory VolumeMirror::endpointFactory() {
-    return [] { return std::make_unique<EndpointVolumeControl>(); };
+VolumeMirror::Factory VolumeMirror::endpointFactory(std::function<SoundSource()> source) {
+    return [source = std::move(source)] {
+        return std::make_unique<EndpointVolumeControl>(source ? source() : SoundSource{});
+    };
 }
 
 VolumeMirror::VolumeMirror(PageAccess& page, std::function<void(bool)> setSyncTimerEnabled,

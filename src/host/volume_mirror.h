@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/page_access.h"
+#include "platform/sound_source.h"
 
 #include <functional>
 #include <memory>
@@ -16,14 +17,15 @@ public:
     virtual void SetMute(int mute) = 0;
 };
 
-// The volume level, 0 to 100, mirroring the default playback device's master volume: the sync
-// tick reads the device into the level, and every change of the level, by the sync or by the
-// wheel, goes back to the device, unmutes it and is shown to the page in volumelevel.
+// The volume level, 0 to 100, mirroring the master volume of what is metered (the default
+// playback device unless the user chose another source): the sync tick reads it into the
+// level, and every change of the level, by the sync or by the wheel, goes back to it, unmutes
+// it and is shown to the page in volumelevel.
 class VolumeMirror {
 public:
-    // Makes a volume control object bound to the device that is the default at that moment.
+    // Makes a volume control object bound to what is metered at that moment.
     using Factory = std::function<std::unique_ptr<VolumeControl>()>;
-    static Factory endpointFactory();
+    static Factory endpointFactory(std::function<SoundSource()> source = {});
 
     // setSyncTimerEnabled switches the timer that calls sync() (Timer4, 1000 ms); enabling it
     // must restart its interval.
@@ -47,7 +49,7 @@ private:
     std::function<void(bool)> setSyncTimerEnabled_;
     Factory factory_;
     int level_ = 0;
-    // Replaced, never reused: each read and each write binds to the default device anew.
+    // Replaced, never reused: each read and each write binds to the source anew.
     std::unique_ptr<VolumeControl> volume_;
     bool pageWritePending_ = false;
     bool pageWriteWarned_ = false;

@@ -119,10 +119,33 @@ void PulseConnection::warn(const std::string& message) {
     std::fprintf(stderr, "sorvane: warning: %s\n", message.c_str());
 }
 
-SoundSinkState PulseConnection::stateOf(const SinkRecord& record) {
-    SoundSinkState state;
+std::string PulseConnection::keyOf(Kind kind, const std::string& name) {
+    return std::to_string(static_cast<int>(kind)) + ":" + name;
+}
+
+SoundDeviceState PulseConnection::stateOf(const DeviceRecord& record) const {
+    SoundDeviceState state;
+    state.kind = record.kind;
     state.name = record.name;
-    state.monitorSource = record.monitorSource;
+    state.description = record.description;
+    state.application = record.application;
+    state.binary = record.binary;
+    switch (record.kind) {
+    case Kind::Output:
+        state.recordSource = record.monitorSource;
+        break;
+    case Kind::Input:
+        state.recordSource = record.name;
+        break;
+    case Kind::Stream:
+        state.monitorStream = record.index;
+        for (const auto& [key, other] : devices_) {
+            if (other.kind == Kind::Output && other.index == record.sinkIndex) {
+                state.recordSource = other.monitorSource;
+            }
+        }
+        break;
+    }
     state.serverPositions = record.serverPositions;
     state.speakerToServer = record.speakerToServer;
     for (int server : record.speakerToServer) {
@@ -159,31 +182,72 @@ std::optional<std::string> PulseConnection::defaultSinkName() const {
     return defaultSink_;
 }
 
-std::optional<SoundSinkState> PulseConnection::sink(const std::string& name) const {
+std::optional<SoundDeviceState> PulseConnection::device(Kind kind, const std::string& name) const {
     std::lock_guard lock(mirrorMutex_);
-    const auto found = sinks_.find(name);
-    if (found == sinks_.end()) {
+    const auto found = devices_.find(keyOf(kind, name));
+    if (found == devices_.end()) {
         return std::nullopt;
     }
     return stateOf(found->second);
 }
 
-bool PulseConnection::setSinkVolumes(const std::string& name,
-                                     const std::vector<double>& speakerVolumes) {
+std::vector<SoundDeviceState> PulseConnection::streamsOf(const std::string& application) const {
+    std::lock_guard lock(mirrorMutex_);
+    std::vector<SoundDeviceState> streams;
+    for (const auto& [key, record] : devices_) {
+        if (record.kind == Kind::Stream) {
+            if (SoundDeviceState state = stateOf(record); state.playsFor(application)) {
+                streams.push_back(std::move(state));
+            }
+        }
+    }
+    return streams;
+}
+
+SoundInventory PulseConnection::inventory() const {
+    std::lock_guard lock(mirrorMutex_);
+    SoundInventory inventory;
+    if (state_ != State::Synced) {
+        return inventory;
+    }
+    for (const auto& [key, record] : devices_) {
+        switch (record.kind) {
+        case Kind::Output:
+            inventory.outputs.push_back({record.name, record.description});
+            break;
+        case Kind::Input:
+            inventory.inputs.push_back({record.name, record.description});
+            break;
+        case Kind::Stream:
+            if (!record.application.empty() || !record.binary.empty()) {
+                inventory.applications.push_back(!record.application.empty() ? record.application
+                                                                             : record.binary);
+            }
+            break;
+        }
+    }
+    return inventory;
+}
+
+bool PulseConnection::setVolumes(Kind kind, const std::string& name,
+                                 const std::vector<double>& speakerVolumes) {
     LoopLock lock(loop_);
     if (context_ == nullptr) {
         return false;
     }
+    const std::string key = keyOf(kind, name);
     pa_cvolume volume{};
+    std::uint32_t index = 0;
     {
         std::lock_guard mirror(mirrorMutex_);
-        const auto found = sinks_.find(name);
-        if (state_ != State::Synced || found == sinks_.end() ||
+        const auto found = devices_.find(key);
+        if (state_ != State::Synced || found == devices_.end() ||
             speakerVolumes.size() != found->second.speakerToServer.size() ||
             speakerVolumes.size() > PA_CHANNELS_MAX) {
             return false;
         }
-        SinkRecord& record = found->second;
+        DeviceRecord& record = found->second;
+        index = record.index;
         volume.channels = static_cast<std::uint8_t>(speakerVolumes.size());
         for (std::size_t s = 0; s < speakerVolumes.size(); ++s) {
             volume.values[record.speakerToServer[s]] = toRaw(speakerVolumes[s]);
@@ -191,30 +255,58 @@ bool PulseConnection::setSinkVolumes(const std::string& name,
         record.rawVolumes.assign(volume.values, volume.values + volume.channels);
         ++record.pendingChanges;
     }
-    pa_operation* operation = pa_context_set_sink_volume_by_name(
-        context_, name.c_str(), &volume,
-        &PulseConnection::changeDone, this);
-    return trackChange(name, operation);
+    pa_operation* operation = nullptr;
+    switch (kind) {
+    case Kind::Output:
+        operation = pa_context_set_sink_volume_by_name(context_, name.c_str(), &volume,
+                                                       &PulseConnection::changeDone, this);
+        break;
+    case Kind::Input:
+        operation = pa_context_set_source_volume_by_name(context_, name.c_str(), &volume,
+                                                         &PulseConnection::changeDone, this);
+        break;
+    case Kind::Stream:
+        operation = pa_context_set_sink_input_volume(context_, index, &volume,
+                                                     &PulseConnection::changeDone, this);
+        break;
+    }
+    return trackChange(key, operation);
 }
 
-bool PulseConnection::setSinkMute(const std::string& name, bool muted) {
+bool PulseConnection::setMute(Kind kind, const std::string& name, bool muted) {
     LoopLock lock(loop_);
     if (context_ == nullptr) {
         return false;
     }
+    const std::string key = keyOf(kind, name);
+    std::uint32_t index = 0;
     {
         std::lock_guard mirror(mirrorMutex_);
-        const auto found = sinks_.find(name);
-        if (state_ != State::Synced || found == sinks_.end()) {
+        const auto found = devices_.find(key);
+        if (state_ != State::Synced || found == devices_.end()) {
             return false;
         }
+        index = found->second.index;
         found->second.muted = muted;
         ++found->second.pendingChanges;
     }
-    pa_operation* operation = pa_context_set_sink_mute_by_name(
-        context_, name.c_str(), muted ? 1 : 0,
-        &PulseConnection::changeDone, this);
-    return trackChange(name, operation);
+    const int mute = muted ? 1 : 0;
+    pa_operation* operation = nullptr;
+    switch (kind) {
+    case Kind::Output:
+        operation = pa_context_set_sink_mute_by_name(context_, name.c_str(), mute,
+                                                     &PulseConnection::changeDone, this);
+        break;
+    case Kind::Input:
+        operation = pa_context_set_source_mute_by_name(context_, name.c_str(), mute,
+                                                       &PulseConnection::changeDone, this);
+        break;
+    case Kind::Stream:
+        operation = pa_context_set_sink_input_mute(context_, index, mute,
+                                                   &PulseConnection::changeDone, this);
+        break;
+    }
+    return trackChange(key, operation);
 }
 
 void PulseConnection::serverInfoReceived(pa_context* context, const pa_server_info* info,
@@ -232,31 +324,31 @@ void PulseConnection::changeDone(pa_context* context, int success, void* self) {
     }
 }
 
-bool PulseConnection::trackChange(const std::string& name, pa_operation* operation) {
+bool PulseConnection::trackChange(const std::string& key, pa_operation* operation) {
     if (operation == nullptr) {
         // The change never left: undo its mark and take the server's word for the state.
         {
             std::lock_guard mirror(mirrorMutex_);
-            if (auto found = sinks_.find(name); found != sinks_.end()) {
+            if (auto found = devices_.find(key); found != devices_.end()) {
                 found->second.pendingChanges = std::max(0, found->second.pendingChanges - 1);
             }
         }
-        refreshSink(name);
+        refresh(key);
         return false;
     }
-    changesInFlight_.push_back(name);
+    changesInFlight_.push_back(key);
     pa_operation_unref(operation);
     return true;
 }
 
-int PulseConnection::addSinkListener(const std::string& name, SinkListener listener) {
+int PulseConnection::addListener(Kind kind, const std::string& name, DeviceListener listener) {
     LoopLock lock(loop_);
     const int id = nextListenerId_++;
-    listeners_.emplace(id, std::make_pair(name, std::move(listener)));
+    listeners_.emplace(id, std::make_pair(keyOf(kind, name), std::move(listener)));
     return id;
 }
 
-void PulseConnection::removeSinkListener(int id) {
+void PulseConnection::removeListener(int id) {
     LoopLock lock(loop_);
     listeners_.erase(id);
 }
@@ -265,9 +357,7 @@ void PulseConnection::registerMonitor(PulsePeakMonitor* monitor) {
     LoopLock lock(loop_);
     monitors_.push_back(monitor);
     if (synced()) {
-        if (auto state = sink(monitor->sinkName()); state) {
-            monitor->sinkAvailable(*state);
-        }
+        monitor->devicesChanged();
     }
 }
 
@@ -320,11 +410,10 @@ void PulseConnection::fail(const std::string& reason) {
         context_ = nullptr;
     }
     changesInFlight_.clear();
-    awaitingServerInfo_ = false;
-    awaitingSinkList_ = false;
+    syncStepsLeft_ = 0;
     {
         std::lock_guard lock(mirrorMutex_);
-        sinks_.clear();
+        devices_.clear();
         defaultSink_.clear();
         state_ = State::Down;
         firstAttemptSettled_ = true;
@@ -373,42 +462,29 @@ void PulseConnection::onContextState() {
                 }
             },
             this);
-        const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                                              PA_SUBSCRIPTION_MASK_SERVER);
+        const auto mask = static_cast<pa_subscription_mask_t>(
+            PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+            PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER);
         if (pa_operation* op = pa_context_subscribe(context_, mask, nullptr, nullptr)) {
             pa_operation_unref(op);
         }
-        awaitingServerInfo_ = true;
-        awaitingSinkList_ = true;
-        pa_operation* serverInfo = pa_context_get_server_info(
-            context_,
-            &PulseConnection::serverInfoReceived, this);
-        pa_operation* sinkList = pa_context_get_sink_info_list(
-            context_,
-            [](pa_context* context, const pa_sink_info* info, int eol, void* self) {
-                auto* connection = static_cast<PulseConnection*>(self);
-                if (context != connection->context_) {
-                    return;
-                }
-                if (eol != 0) {
-                    connection->onSinkListEnd();
-                } else {
-                    connection->onSinkInfo(info);
-                }
-            },
-            this);
-        if (serverInfo == nullptr || sinkList == nullptr) {
-            if (serverInfo != nullptr) {
-                pa_operation_unref(serverInfo);
+        pa_operation* requests[] = {
+            pa_context_get_server_info(context_, &PulseConnection::serverInfoReceived, this),
+            requestInfo(Kind::Output, std::nullopt), requestInfo(Kind::Input, std::nullopt),
+            requestInfo(Kind::Stream, std::nullopt)};
+        syncStepsLeft_ = static_cast<int>(std::size(requests));
+        bool allSent = true;
+        for (pa_operation* request : requests) {
+            if (request == nullptr) {
+                allSent = false;
+            } else {
+                pa_operation_unref(request);
             }
-            if (sinkList != nullptr) {
-                pa_operation_unref(sinkList);
-            }
+        }
+        if (!allSent) {
             fail(pa_strerror(pa_context_errno(context_)));
             return;
         }
-        pa_operation_unref(serverInfo);
-        pa_operation_unref(sinkList);
         break;
     }
     case PA_CONTEXT_FAILED:
@@ -427,71 +503,132 @@ void PulseConnection::onServerInfo(const pa_server_info* info) {
                            ? info->default_sink_name
                            : std::string();
     }
-    if (awaitingServerInfo_) {
-        awaitingServerInfo_ = false;
+    if (syncStepsLeft_ > 0) {
         syncStepDone();
     }
 }
 
-void PulseConnection::onSinkListEnd() {
-    if (awaitingSinkList_) {
-        awaitingSinkList_ = false;
+void PulseConnection::onListEnd() {
+    if (syncStepsLeft_ > 0) {
         syncStepDone();
     }
 }
 
 void PulseConnection::syncStepDone() {
-    if (awaitingServerInfo_ || awaitingSinkList_) {
+    if (--syncStepsLeft_ > 0) {
         return;
     }
-    std::vector<SoundSinkState> states;
     {
         std::lock_guard lock(mirrorMutex_);
         state_ = State::Synced;
         firstAttemptSettled_ = true;
-        for (const auto& [name, record] : sinks_) {
-            states.push_back(stateOf(record));
-        }
     }
     firstAttemptDone_.notify_all();
     everSynced_ = true;
     outageWarned_ = false;
-    for (PulsePeakMonitor* monitor : monitors_) {
-        for (const SoundSinkState& state : states) {
-            monitor->sinkAvailable(state);
+    devicesChanged();
+}
+
+void PulseConnection::devicesChanged() {
+    if (!synced()) {
+        return;
+    }
+    // A monitor may unregister another while being told; look each one up afresh.
+    const std::vector<PulsePeakMonitor*> monitors = monitors_;
+    for (PulsePeakMonitor* monitor : monitors) {
+        if (std::find(monitors_.begin(), monitors_.end(), monitor) != monitors_.end()) {
+            monitor->devicesChanged();
         }
     }
 }
+
+namespace {
+
+// Fills what every kind of record has, from the parts every kind of server report has.
+template <typename Info>
+void readCommon(const Info& info, std::vector<int>& positions,
+                std::vector<std::uint32_t>& rawVolumes, bool& muted) {
+    for (unsigned i = 0; i < info.channel_map.channels; ++i) {
+        positions.push_back(info.channel_map.map[i]);
+    }
+    rawVolumes.assign(info.volume.values, info.volume.values + info.volume.channels);
+    rawVolumes.resize(positions.size(), PA_VOLUME_MUTED);
+    muted = info.mute != 0;
+}
+
+std::string propertyOf(const pa_proplist* properties, const char* key) {
+    const char* value = properties != nullptr ? pa_proplist_gets(properties, key) : nullptr;
+    return value != nullptr ? value : "";
+}
+
+} // namespace
 
 void PulseConnection::onSinkInfo(const pa_sink_info* info) {
     if (info == nullptr || info->name == nullptr) {
         return;
     }
-    SinkRecord fresh;
+    DeviceRecord fresh;
+    fresh.kind = Kind::Output;
     fresh.index = info->index;
     fresh.name = info->name;
+    fresh.description = info->description != nullptr ? info->description : "";
     fresh.monitorSource = info->monitor_source_name != nullptr ? info->monitor_source_name : "";
-    for (unsigned i = 0; i < info->channel_map.channels; ++i) {
-        fresh.serverPositions.push_back(info->channel_map.map[i]);
-    }
-    fresh.speakerToServer = speakerOrderOf(fresh.serverPositions);
-    fresh.rawVolumes.assign(info->volume.values, info->volume.values + info->volume.channels);
-    fresh.rawVolumes.resize(fresh.serverPositions.size(), PA_VOLUME_MUTED);
-    fresh.muted = info->mute != 0;
+    readCommon(*info, fresh.serverPositions, fresh.rawVolumes, fresh.muted);
     fresh.volumeSteps = static_cast<int>(std::max<std::uint32_t>(info->n_volume_steps, 2));
     fresh.hardwareVolume = (info->flags & PA_SINK_HW_VOLUME_CTRL) != 0;
     fresh.hardwareMute = (info->flags & PA_SINK_HW_MUTE_CTRL) != 0;
+    store(std::move(fresh));
+}
 
+void PulseConnection::onSourceInfo(const pa_source_info* info) {
+    // An output's monitor is metered as that output; the input list holds capture devices.
+    if (info == nullptr || info->name == nullptr || info->monitor_of_sink != PA_INVALID_INDEX) {
+        return;
+    }
+    DeviceRecord fresh;
+    fresh.kind = Kind::Input;
+    fresh.index = info->index;
+    fresh.name = info->name;
+    fresh.description = info->description != nullptr ? info->description : "";
+    readCommon(*info, fresh.serverPositions, fresh.rawVolumes, fresh.muted);
+    fresh.volumeSteps = static_cast<int>(std::max<std::uint32_t>(info->n_volume_steps, 2));
+    fresh.hardwareVolume = (info->flags & PA_SOURCE_HW_VOLUME_CTRL) != 0;
+    fresh.hardwareMute = (info->flags & PA_SOURCE_HW_MUTE_CTRL) != 0;
+    store(std::move(fresh));
+}
+
+void PulseConnection::onStreamInfo(const pa_sink_input_info* info) {
+    if (info == nullptr) {
+        return;
+    }
+    DeviceRecord fresh;
+    fresh.kind = Kind::Stream;
+    fresh.index = info->index;
+    fresh.name = std::to_string(info->index);
+    fresh.sinkIndex = info->sink;
+    fresh.application = propertyOf(info->proplist, PA_PROP_APPLICATION_NAME);
+    fresh.binary = propertyOf(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+    fresh.description = info->name != nullptr ? info->name : "";
+    readCommon(*info, fresh.serverPositions, fresh.rawVolumes, fresh.muted);
+    fresh.volumeSteps = static_cast<int>(PA_VOLUME_NORM + 1);
+    store(std::move(fresh));
+}
+
+void PulseConnection::store(DeviceRecord fresh) {
+    fresh.speakerToServer = speakerOrderOf(fresh.serverPositions);
     bool changed = false;
-    SoundSinkState state;
+    SoundDeviceState state;
     {
         std::lock_guard lock(mirrorMutex_);
-        std::erase_if(sinks_, [&](const auto& entry) {
-            return entry.second.index == fresh.index && entry.first != fresh.name;
+        // A device renamed in place keeps its index: the old name is gone.
+        std::erase_if(devices_, [&](const auto& entry) {
+            return entry.second.kind == fresh.kind && entry.second.index == fresh.index &&
+                   entry.second.name != fresh.name;
         });
-        const auto found = sinks_.find(fresh.name);
-        if (found != sinks_.end()) {
-            const SinkRecord& old = found->second;
+        const std::string key = keyOf(fresh.kind, fresh.name);
+        const auto found = devices_.find(key);
+        if (found != devices_.end()) {
+            const DeviceRecord& old = found->second;
             fresh.pendingChanges = old.pendingChanges;
             if (fresh.pendingChanges > 0) {
                 fresh.rawVolumes = old.rawVolumes;
@@ -500,67 +637,110 @@ void PulseConnection::onSinkInfo(const pa_sink_info* info) {
             changed = fresh.rawVolumes != old.rawVolumes || fresh.muted != old.muted;
             found->second = fresh;
         } else {
-            sinks_.emplace(fresh.name, fresh);
+            devices_.emplace(key, fresh);
         }
         state = stateOf(fresh);
     }
     if (changed) {
         notifyListeners(state, false);
     }
-    if (synced()) {
-        for (PulsePeakMonitor* monitor : monitors_) {
-            monitor->sinkAvailable(state);
-        }
+    devicesChanged();
+}
+
+void PulseConnection::onRemoved(Kind kind, std::uint32_t index) {
+    {
+        std::lock_guard lock(mirrorMutex_);
+        std::erase_if(devices_, [&](const auto& entry) {
+            return entry.second.kind == kind && entry.second.index == index;
+        });
+    }
+    devicesChanged();
+}
+
+template <typename Info, void (PulseConnection::*handle)(const Info*), bool listing>
+void PulseConnection::answered(pa_context* context, const Info* info, int eol, void* self) {
+    auto* connection = static_cast<PulseConnection*>(self);
+    if (context != connection->context_) {
+        return;
+    }
+    if (eol == 0) {
+        (connection->*handle)(info);
+    } else if (listing) {
+        // The end of a listing completes one step of the first sync.
+        connection->onListEnd();
     }
 }
 
-void PulseConnection::onSinkRemoved(std::uint32_t index) {
-    std::lock_guard lock(mirrorMutex_);
-    std::erase_if(sinks_, [&](const auto& entry) { return entry.second.index == index; });
+pa_operation* PulseConnection::requestInfo(Kind kind, std::optional<std::uint32_t> index) {
+    switch (kind) {
+    case Kind::Output:
+        return index ? pa_context_get_sink_info_by_index(
+                           context_, *index,
+                           &answered<pa_sink_info, &PulseConnection::onSinkInfo, false>, this)
+                     : pa_context_get_sink_info_list(
+                           context_, &answered<pa_sink_info, &PulseConnection::onSinkInfo, true>,
+                           this);
+    case Kind::Input:
+        return index ? pa_context_get_source_info_by_index(
+                           context_, *index,
+                           &answered<pa_source_info, &PulseConnection::onSourceInfo, false>, this)
+                     : pa_context_get_source_info_list(
+                           context_,
+                           &answered<pa_source_info, &PulseConnection::onSourceInfo, true>, this);
+    case Kind::Stream:
+        return index
+                   ? pa_context_get_sink_input_info(
+                         context_, *index,
+                         &answered<pa_sink_input_info, &PulseConnection::onStreamInfo, false>, this)
+                   : pa_context_get_sink_input_info_list(
+                         context_,
+                         &answered<pa_sink_input_info, &PulseConnection::onStreamInfo, true>, this);
+    }
+    return nullptr;
 }
 
 void PulseConnection::onSubscription(unsigned eventType, std::uint32_t index) {
     const unsigned facility = eventType & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
-    const unsigned kind = eventType & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    const unsigned type = eventType & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     pa_operation* operation = nullptr;
-    if (facility == PA_SUBSCRIPTION_EVENT_SINK) {
-        if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
-            onSinkRemoved(index);
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+        operation =
+            pa_context_get_server_info(context_, &PulseConnection::serverInfoReceived, this);
+    } else {
+        Kind kind = Kind::Output;
+        if (facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
+            kind = Kind::Input;
+        } else if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
+            kind = Kind::Stream;
+        } else if (facility != PA_SUBSCRIPTION_EVENT_SINK) {
             return;
         }
-        operation = pa_context_get_sink_info_by_index(
-            context_, index,
-            [](pa_context* context, const pa_sink_info* info, int eol, void* self) {
-                auto* connection = static_cast<PulseConnection*>(self);
-                if (context == connection->context_ && eol == 0) {
-                    connection->onSinkInfo(info);
-                }
-            },
-            this);
-    } else if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
-        operation = pa_context_get_server_info(
-            context_,
-            &PulseConnection::serverInfoReceived, this);
+        if (type == PA_SUBSCRIPTION_EVENT_REMOVE) {
+            onRemoved(kind, index);
+            return;
+        }
+        operation = requestInfo(kind, index);
     }
     if (operation != nullptr) {
         pa_operation_unref(operation);
     }
 }
 
-void PulseConnection::refreshSink(const std::string& name) {
+void PulseConnection::refresh(const std::string& key) {
     if (context_ == nullptr) {
         return;
     }
-    pa_operation* operation = pa_context_get_sink_info_by_name(
-        context_, name.c_str(),
-        [](pa_context* context, const pa_sink_info* info, int eol, void* self) {
-            auto* connection = static_cast<PulseConnection*>(self);
-            if (context == connection->context_ && eol == 0) {
-                connection->onSinkInfo(info);
-            }
-        },
-        this);
-    if (operation != nullptr) {
+    std::optional<std::pair<Kind, std::uint32_t>> target;
+    {
+        std::lock_guard lock(mirrorMutex_);
+        if (auto found = devices_.find(key); found != devices_.end()) {
+            target = {found->second.kind, found->second.index};
+        }
+    }
+    if (!target) {
+        return;
+    }
+    if (pa_operation* operation = requestInfo(target->first, target->second)) {
         pa_operation_unref(operation);
     }
 }
@@ -569,35 +749,36 @@ void PulseConnection::onChangeDone(bool success) {
     if (changesInFlight_.empty()) {
         return;
     }
-    const std::string name = changesInFlight_.front();
+    const std::string key = changesInFlight_.front();
     changesInFlight_.pop_front();
-    std::optional<SoundSinkState> state;
+    std::optional<SoundDeviceState> state;
     {
         std::lock_guard lock(mirrorMutex_);
-        if (auto found = sinks_.find(name); found != sinks_.end()) {
+        if (auto found = devices_.find(key); found != devices_.end()) {
             found->second.pendingChanges = std::max(0, found->second.pendingChanges - 1);
             state = stateOf(found->second);
         }
     }
     if (!success) {
         // The mirror shows what was asked for; fetch what the device really has.
-        refreshSink(name);
+        refresh(key);
     } else if (state) {
         notifyListeners(*state, true);
     }
 }
 
-void PulseConnection::notifyListeners(const SoundSinkState& state, bool causedHere) {
+void PulseConnection::notifyListeners(const SoundDeviceState& state, bool causedHere) {
+    const std::string key = keyOf(state.kind, state.name);
     std::vector<int> ids;
     for (const auto& [id, entry] : listeners_) {
-        if (entry.first == state.name) {
+        if (entry.first == key) {
             ids.push_back(id);
         }
     }
     // A listener may remove itself or others while being told; look each one up afresh.
     for (int id : ids) {
         if (auto found = listeners_.find(id); found != listeners_.end()) {
-            const SinkListener listener = found->second.second;
+            const DeviceListener listener = found->second.second;
             listener(state, causedHere);
         }
     }

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
+#include <array>
 #include <span>
 
 namespace sorvane {
@@ -16,48 +18,164 @@ constexpr std::size_t kFramesPerFragment = 2;
 // stalled server shows as silence within a blink.
 constexpr auto kWatchdog = std::chrono::milliseconds(500);
 
+std::string describe(const SoundSource& source) {
+    switch (source.kind) {
+    case SoundSource::Kind::Input:
+        return "the input " + source.name;
+    case SoundSource::Kind::App:
+        return "the application " + source.name;
+    default:
+        return "the playback device " + source.name;
+    }
+}
+
+// A stream is abandoned without waiting for the server: one still being made cannot be told
+// to go yet, and would live on in the server. This callback finishes the job after its
+// meter is gone.
+void finishAbandoned(pa_stream* stream, void*) {
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
-PulsePeakMonitor::PulsePeakMonitor(std::shared_ptr<PulseConnection> connection,
-                                   const SoundSinkState& sink)
-    : connection_(std::move(connection)), sinkName_(sink.name), tracker_(kFramePeriod, kWatchdog),
-      speakerToServer_(sink.speakerToServer) {
+PulsePeakMonitor::Stream::Stream(PulsePeakMonitor& owner, const SoundDeviceState& device)
+    : owner(owner), recordSource(device.recordSource), monitorStream(device.monitorStream),
+      tracker(kFramePeriod, kWatchdog) {}
+
+PulsePeakMonitor::PulsePeakMonitor(std::shared_ptr<PulseConnection> connection, SoundSource source)
+    : connection_(std::move(connection)), source_(std::move(source)) {
+    if (source_.kind == SoundSource::Kind::Output) {
+        if (const auto device = connection_->sink(source_.name)) {
+            channelCount_ = std::max(2, device->channelCount());
+        }
+    }
     connection_->registerMonitor(this);
 }
 
 PulsePeakMonitor::~PulsePeakMonitor() {
     PulseConnection::LoopLock lock(connection_->loop_);
     connection_->unregisterMonitor(this);
-    dropStream();
+    for (auto& stream : streams_) {
+        drop(*stream);
+    }
 }
 
 int PulsePeakMonitor::channelCount() const {
-    std::lock_guard lock(layoutMutex_);
-    return static_cast<int>(speakerToServer_.size());
+    std::lock_guard lock(streamsMutex_);
+    return channelCount_;
 }
 
 float PulsePeakMonitor::read(int speakerChannel) {
-    std::lock_guard lock(layoutMutex_);
-    if (speakerChannel < 0 || static_cast<std::size_t>(speakerChannel) >= speakerToServer_.size()) {
-        return 0.0f;
+    const auto now = SoundPeakTracker::Clock::now();
+    std::lock_guard lock(streamsMutex_);
+    float peak = 0.0f;
+    for (auto& stream : streams_) {
+        const auto& map = stream->speakerToTracker;
+        if (speakerChannel >= 0 && static_cast<std::size_t>(speakerChannel) < map.size()) {
+            peak = std::max(
+                peak, stream->tracker.read(map[static_cast<std::size_t>(speakerChannel)], now));
+        }
     }
-    return tracker_.read(speakerToServer_[static_cast<std::size_t>(speakerChannel)],
-                         SoundPeakTracker::Clock::now());
+    return peak;
 }
 
 float PulsePeakMonitor::readAll() {
-    return tracker_.readAll(SoundPeakTracker::Clock::now());
+    const auto now = SoundPeakTracker::Clock::now();
+    std::lock_guard lock(streamsMutex_);
+    float peak = 0.0f;
+    for (auto& stream : streams_) {
+        peak = std::max(peak, stream->tracker.readAll(now));
+    }
+    return peak;
 }
 
-void PulsePeakMonitor::sinkAvailable(const SoundSinkState& sink) {
-    if (sink.name != sinkName_ || stream_ != nullptr || connection_->context() == nullptr) {
+std::vector<SoundDeviceState> PulsePeakMonitor::wanted() const {
+    std::vector<SoundDeviceState> devices;
+    switch (source_.kind) {
+    case SoundSource::Kind::App:
+        devices = connection_->streamsOf(source_.name);
+        break;
+    case SoundSource::Kind::Input:
+        if (auto device = connection_->device(SoundDeviceState::Kind::Input, source_.name)) {
+            devices.push_back(std::move(*device));
+        }
+        break;
+    default:
+        if (auto device = connection_->sink(source_.name)) {
+            devices.push_back(std::move(*device));
+        }
+        break;
+    }
+    std::erase_if(devices, [](const SoundDeviceState& device) {
+        return device.recordSource.empty() || device.channelCount() < 1 ||
+               device.channelCount() > static_cast<int>(PA_CHANNELS_MAX);
+    });
+    return devices;
+}
+
+void PulsePeakMonitor::devicesChanged() {
+    if (connection_->context() == nullptr) {
         return;
     }
-    const int channels = sink.channelCount();
-    if (channels < 1 || channels > static_cast<int>(PA_CHANNELS_MAX) ||
-        sink.monitorSource.empty()) {
+    const std::vector<SoundDeviceState> devices = wanted();
+    const auto records = [](const Stream& stream, const SoundDeviceState& device) {
+        return stream.recordSource == device.recordSource &&
+               stream.monitorStream == device.monitorStream;
+    };
+    {
+        std::lock_guard lock(streamsMutex_);
+        std::erase_if(streams_, [&](const std::unique_ptr<Stream>& stream) {
+            const bool keep = std::any_of(devices.begin(), devices.end(), [&](const auto& device) {
+                return records(*stream, device);
+            });
+            if (!keep) {
+                drop(*stream);
+            }
+            return !keep;
+        });
+    }
+    for (const SoundDeviceState& device : devices) {
+        const auto found = std::find_if(streams_.begin(), streams_.end(), [&](const auto& stream) {
+            return records(*stream, device);
+        });
+        // A stream that failed while its device stayed is made again at the next change.
+        if (found == streams_.end() || (*found)->handle == nullptr) {
+            open(device);
+        }
+    }
+    const bool present = !devices.empty();
+    if (!present) {
+        warnAbsent(present_);
+    } else {
+        absentWarned_ = false;
+    }
+    present_ = present;
+}
+
+void PulsePeakMonitor::warnAbsent(bool wasThere) {
+    // Applications come and go by nature; a device the user chose is worth one line.
+    if (source_.kind == SoundSource::Kind::App || absentWarned_) {
         return;
     }
+    absentWarned_ = true;
+    PulseConnection::warn(describe(source_) +
+                          (wasThere ? " went away; the meter shows silence until it returns"
+                                    : " is not there; the meter shows silence until it appears"));
+}
+
+void PulsePeakMonitor::open(const SoundDeviceState& device) {
+    const int channels = device.channelCount();
     // The stream takes the device's own layout, so the server only measures and never
     // remixes: every channel keeps its own peak.
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kPeaksPerSecond,
@@ -66,50 +184,74 @@ void PulsePeakMonitor::sinkAvailable(const SoundSinkState& sink) {
     map.channels = static_cast<std::uint8_t>(channels);
     for (int i = 0; i < channels; ++i) {
         map.map[i] =
-            static_cast<pa_channel_position_t>(sink.serverPositions[static_cast<std::size_t>(i)]);
+            static_cast<pa_channel_position_t>(device.serverPositions[static_cast<std::size_t>(i)]);
     }
     if (pa_channel_map_valid(&map) == 0) {
         pa_channel_map_init_extend(&map, static_cast<unsigned>(channels), PA_CHANNEL_MAP_DEFAULT);
     }
-    stream_ = pa_stream_new(connection_->context(), "Peak meter", &spec, &map);
-    if (stream_ == nullptr) {
+    pa_stream* handle = pa_stream_new(connection_->context(), "Peak meter", &spec, &map);
+    if (handle == nullptr) {
         return;
     }
-    streamChannels_ = channels;
-    {
-        std::lock_guard lock(layoutMutex_);
-        speakerToServer_ = sink.speakerToServer;
-        tracker_.start(channels);
+    if (device.monitorStream >= 0 &&
+        pa_stream_set_monitor_stream(handle, static_cast<std::uint32_t>(device.monitorStream)) <
+            0) {
+        pa_stream_unref(handle);
+        return;
     }
-    goneWarned_ = false;
+
+    Stream* stream = nullptr;
+    {
+        std::lock_guard lock(streamsMutex_);
+        const auto found = std::find_if(streams_.begin(), streams_.end(), [&](const auto& s) {
+            return s->recordSource == device.recordSource &&
+                   s->monitorStream == device.monitorStream;
+        });
+        if (found == streams_.end()) {
+            streams_.push_back(std::make_unique<Stream>(*this, device));
+            stream = streams_.back().get();
+        } else {
+            stream = found->get();
+        }
+        stream->handle = handle;
+        stream->serverChannels = channels;
+        // A mono source shows its one channel on both gauges.
+        stream->speakerToTracker = channels == 1 ? std::vector<int>{0, 1} : device.speakerToServer;
+        stream->tracker.start(std::max(channels, 2));
+        channelCount_ = 2;
+        for (const auto& other : streams_) {
+            channelCount_ =
+                std::max(channelCount_, static_cast<int>(other->speakerToTracker.size()));
+        }
+    }
 
     pa_stream_set_state_callback(
-        stream_,
-        [](pa_stream* stream, void* self) {
-            auto* monitor = static_cast<PulsePeakMonitor*>(self);
-            if (stream == monitor->stream_) {
-                monitor->onStreamState();
+        handle,
+        [](pa_stream* handle, void* data) {
+            auto* stream = static_cast<Stream*>(data);
+            if (handle == stream->handle) {
+                stream->owner.onStreamState(*stream);
             }
         },
-        this);
+        stream);
     pa_stream_set_read_callback(
-        stream_,
-        [](pa_stream* stream, std::size_t, void* self) {
-            auto* monitor = static_cast<PulsePeakMonitor*>(self);
-            if (stream == monitor->stream_) {
-                monitor->onReadable();
+        handle,
+        [](pa_stream* handle, std::size_t, void* data) {
+            auto* stream = static_cast<Stream*>(data);
+            if (handle == stream->handle) {
+                stream->owner.onReadable(*stream);
             }
         },
-        this);
+        stream);
     pa_stream_set_suspended_callback(
-        stream_,
-        [](pa_stream* stream, void* self) {
-            auto* monitor = static_cast<PulsePeakMonitor*>(self);
-            if (stream == monitor->stream_) {
-                monitor->onSuspended();
+        handle,
+        [](pa_stream* handle, void* data) {
+            auto* stream = static_cast<Stream*>(data);
+            if (handle == stream->handle) {
+                stream->owner.onSuspended(*stream);
             }
         },
-        this);
+        stream);
 
     // Two frames per fragment: peaks leave the server within 20 ms of being measured, and
     // the server is not kept waking at the pace of single frames (with one frame per
@@ -121,121 +263,111 @@ void PulsePeakMonitor::sinkAvailable(const SoundSinkState& sink) {
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(kFramesPerFragment * pa_frame_size(&spec));
-    // The meter watches one device for good (never moved to another) and does not keep a
+    // The meter watches one source for good (never moved to another) and does not keep a
     // device awake that would otherwise sleep: a sleeping device is silent anyway.
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
                                        PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
-    if (pa_stream_connect_record(stream_, sink.monitorSource.c_str(), &attributes, flags) < 0) {
-        dropStream();
+    if (pa_stream_connect_record(handle, device.recordSource.c_str(), &attributes, flags) < 0) {
+        drop(*stream);
     }
 }
 
 void PulsePeakMonitor::connectionLost() {
-    dropStream();
+    std::lock_guard lock(streamsMutex_);
+    for (auto& stream : streams_) {
+        drop(*stream);
+    }
+    streams_.clear();
 }
 
 void PulsePeakMonitor::checkWatchdog(SoundPeakTracker::Clock::time_point now) {
-    if (tracker_.stallBegan(now)) {
-        PulseConnection::warn("the sound server stopped sending peaks of " + sinkName_ +
-                              "; the meter shows silence until it resumes");
+    for (auto& stream : streams_) {
+        // An application's paused stream sends nothing, and that is no fault of the server.
+        if (stream->tracker.stallBegan(now) && source_.kind != SoundSource::Kind::App) {
+            PulseConnection::warn("the sound server stopped sending peaks of " + source_.name +
+                                  "; the meter shows silence until it resumes");
+        }
     }
 }
 
-void PulsePeakMonitor::dropStream() {
-    if (stream_ == nullptr) {
+void PulsePeakMonitor::drop(Stream& stream) {
+    pa_stream* handle = stream.handle;
+    if (handle == nullptr) {
         return;
     }
-    const pa_stream_state_t state = pa_stream_get_state(stream_);
-    pa_stream_set_read_callback(stream_, nullptr, nullptr);
-    pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
+    stream.handle = nullptr;
+    stream.tracker.stop();
+    const pa_stream_state_t state = pa_stream_get_state(handle);
+    pa_stream_set_read_callback(handle, nullptr, nullptr);
+    pa_stream_set_suspended_callback(handle, nullptr, nullptr);
     if (state == PA_STREAM_CREATING) {
-        // The server is still making it and cannot be told to drop it yet; a stream
-        // abandoned now would live on in the server. This callback finishes the job after
-        // the monitor is gone.
-        pa_stream_set_state_callback(
-            stream_,
-            [](pa_stream* stream, void*) {
-                switch (pa_stream_get_state(stream)) {
-                case PA_STREAM_READY:
-                    pa_stream_disconnect(stream);
-                    break;
-                case PA_STREAM_FAILED:
-                case PA_STREAM_TERMINATED:
-                    pa_stream_set_state_callback(stream, nullptr, nullptr);
-                    pa_stream_unref(stream);
-                    break;
-                default:
-                    break;
-                }
-            },
-            nullptr);
-    } else {
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        if (state == PA_STREAM_READY) {
-            pa_stream_disconnect(stream_);
-        }
-        pa_stream_unref(stream_);
+        pa_stream_set_state_callback(handle, &finishAbandoned, nullptr);
+        return;
     }
-    stream_ = nullptr;
-    tracker_.stop();
+    pa_stream_set_state_callback(handle, nullptr, nullptr);
+    if (state == PA_STREAM_READY) {
+        pa_stream_disconnect(handle);
+    }
+    pa_stream_unref(handle);
 }
 
-void PulsePeakMonitor::onStreamState() {
-    switch (pa_stream_get_state(stream_)) {
+void PulsePeakMonitor::onStreamState(Stream& stream) {
+    switch (pa_stream_get_state(stream.handle)) {
     case PA_STREAM_READY:
-        if (pa_stream_is_suspended(stream_) == 1) {
-            tracker_.setSuspended(true, SoundPeakTracker::Clock::now());
+        if (pa_stream_is_suspended(stream.handle) == 1) {
+            stream.tracker.setSuspended(true, SoundPeakTracker::Clock::now());
         }
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
-        dropStream();
-        // The device went away while the server stayed; its stream is made again when a
-        // device of the same name appears.
-        if (connection_->synced() && !goneWarned_) {
-            goneWarned_ = true;
-            PulseConnection::warn("the playback device " + sinkName_ +
-                                  " went away; the meter shows silence until it returns");
-        }
+        // What it recorded went away while the server stayed; the device's removal, which
+        // the connection reports next, says so once.
+        drop(stream);
         break;
     default:
         break;
     }
 }
 
-void PulsePeakMonitor::onReadable() {
+void PulsePeakMonitor::onReadable(Stream& stream) {
     const auto now = SoundPeakTracker::Clock::now();
-    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(streamChannels_);
+    const auto channels = static_cast<std::size_t>(stream.serverChannels);
+    const std::size_t frameBytes = sizeof(float) * channels;
     bool sound = false;
-    while (stream_ != nullptr && pa_stream_readable_size(stream_) > 0) {
+    while (stream.handle != nullptr && pa_stream_readable_size(stream.handle) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
-        if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) {
+        if (pa_stream_peek(stream.handle, &data, &bytes) < 0 || bytes == 0) {
             break;
         }
         // A hole (no data) is a gap in the record, not silence: it carries no peaks.
         if (data != nullptr) {
             const auto* samples = static_cast<const float*>(data);
             const std::size_t frames = bytes / frameBytes;
-            for (std::size_t i = 0; i < frames * static_cast<std::size_t>(streamChannels_); ++i) {
+            for (std::size_t i = 0; i < frames * channels; ++i) {
                 sound = sound || samples[i] > 0.0f;
             }
             for (std::size_t f = 0; f < frames; ++f) {
-                tracker_.addFrame(std::span(samples + f * static_cast<std::size_t>(streamChannels_),
-                                            static_cast<std::size_t>(streamChannels_)),
-                                  now);
+                const float* frame = samples + f * channels;
+                if (channels == 1) {
+                    const std::array<float, 2> both{frame[0], frame[0]};
+                    stream.tracker.addFrame(both, now);
+                } else {
+                    stream.tracker.addFrame(std::span(frame, channels), now);
+                }
             }
         }
-        pa_stream_drop(stream_);
+        pa_stream_drop(stream.handle);
     }
     if (sound) {
         fireWake();
     }
 }
 
-void PulsePeakMonitor::onSuspended() {
-    tracker_.setSuspended(pa_stream_is_suspended(stream_) == 1, SoundPeakTracker::Clock::now());
+void PulsePeakMonitor::onSuspended(Stream& stream) {
+    stream.tracker.setSuspended(pa_stream_is_suspended(stream.handle) == 1,
+                                SoundPeakTracker::Clock::now());
 }
 
 void PulsePeakMonitor::wakeOnSound(std::function<void()> wake) {
@@ -243,7 +375,14 @@ void PulsePeakMonitor::wakeOnSound(std::function<void()> wake) {
         std::lock_guard lock(wakeMutex_);
         wake_ = std::move(wake);
     }
-    if (tracker_.soundPending()) {
+    bool pending = false;
+    {
+        std::lock_guard lock(streamsMutex_);
+        for (const auto& stream : streams_) {
+            pending = pending || stream->tracker.soundPending();
+        }
+    }
+    if (pending) {
         fireWake();
     }
 }

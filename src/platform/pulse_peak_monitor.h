@@ -1,8 +1,9 @@
 #pragma once
 
 #include "platform/pulse_connection.h"
+#include "platform/sound_device_state.h"
 #include "platform/sound_peak_tracker.h"
-#include "platform/sound_sink_state.h"
+#include "platform/sound_source.h"
 
 #include <functional>
 #include <memory>
@@ -14,22 +15,26 @@ struct pa_stream;
 
 namespace sorvane {
 
-// Peak meter of one playback device, named once and kept: a peak-detecting record stream
-// on the device's monitor source, about 100 peaks a second, every channel. The stream is
-// made again whenever the device or the server comes back, and never follows the server's
-// default device elsewhere.
+// Peak meter of one source, named once and kept: an output (its monitor), an input, or an
+// application (each of its streams, on its output's monitor restricted to that stream). Each
+// is a peak-detecting record stream, about 100 peaks a second, every channel; the readings
+// are the loudest of the streams on each channel. Streams are made whenever what they record
+// appears (a device plugged in, the server back, an application starting to play) and never
+// follow the server's default device elsewhere.
 class PulsePeakMonitor {
 public:
-    PulsePeakMonitor(std::shared_ptr<PulseConnection> connection, const SoundSinkState& sink);
+    // The source is an output, an input or an application, never the default.
+    PulsePeakMonitor(std::shared_ptr<PulseConnection> connection, SoundSource source);
     ~PulsePeakMonitor();
     PulsePeakMonitor(const PulsePeakMonitor&) = delete;
     PulsePeakMonitor& operator=(const PulsePeakMonitor&) = delete;
 
-    const std::string& sinkName() const { return sinkName_; }
-    // Channels of the device as last seen (at creation, or when its stream was last made).
+    const SoundSource& source() const { return source_; }
+    // Speaker channels as last seen: the widest of the streams, 2 before there is any. A mono
+    // source counts 2, its one channel read on both.
     int channelCount() const;
     // Highest peak of a speaker-order channel since its previous reading, 0.0 to 1.0 (or
-    // above on a clipping float device); 0 while the device cannot be metered.
+    // above on a clipping float device); 0 while nothing can be metered.
     float read(int speakerChannel);
     // Highest peak over all channels since the previous call.
     float readAll();
@@ -40,29 +45,47 @@ public:
 private:
     friend class PulseConnection;
 
+    // One record stream and what it has measured.
+    struct Stream {
+        Stream(PulsePeakMonitor& owner, const SoundDeviceState& device);
+
+        PulsePeakMonitor& owner;
+        // What it records: the source and the stream it is restricted to.
+        std::string recordSource;
+        long monitorStream;
+        pa_stream* handle = nullptr;
+        int serverChannels = 0;
+        // Speaker order to tracker channel; a mono stream feeds both front channels.
+        std::vector<int> speakerToTracker;
+        SoundPeakTracker tracker;
+    };
+
     // Sound thread only.
-    void sinkAvailable(const SoundSinkState& sink);
+    void devicesChanged();
     void connectionLost();
     void checkWatchdog(SoundPeakTracker::Clock::time_point now);
-    void dropStream();
-    void onStreamState();
-    void onReadable();
-    void onSuspended();
+    std::vector<SoundDeviceState> wanted() const;
+    void open(const SoundDeviceState& device);
+    void drop(Stream& stream);
+    void onStreamState(Stream& stream);
+    void onReadable(Stream& stream);
+    void onSuspended(Stream& stream);
+    void warnAbsent(bool wasThere);
     // Any thread.
     void fireWake();
 
     const std::shared_ptr<PulseConnection> connection_;
-    const std::string sinkName_;
-    SoundPeakTracker tracker_;
-    pa_stream* stream_ = nullptr;
-    int streamChannels_ = 0;
-    bool goneWarned_ = false;
+    const SoundSource source_;
+    bool present_ = false;
+    bool absentWarned_ = false;
 
     std::mutex wakeMutex_;
     std::function<void()> wake_;
 
-    mutable std::mutex layoutMutex_;
-    std::vector<int> speakerToServer_;
+    // Changed on the sound thread only, under the mutex; read by readers under it.
+    mutable std::mutex streamsMutex_;
+    std::vector<std::unique_ptr<Stream>> streams_;
+    int channelCount_ = 2;
 };
 
 } // namespace sorvane

@@ -28,9 +28,13 @@ void SoundPeakTracker::setSuspended(bool suspended, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     suspended_ = suspended;
     catchingUp_ = false;
-    // Whatever was measured before the pause says nothing about the device now, and the
-    // silent time of the pause must not count as a stall.
-    clearSlots();
+    // Whatever was measured before a pause says nothing about the device now. A resume
+    // keeps what came since: servers report it late, when sound already flows again, and
+    // wiping that would show a tick of silence in the music. The silent time of the pause
+    // must not count as a stall.
+    if (suspended) {
+        clearSlots();
+    }
     lastArrival_ = now;
 }
 

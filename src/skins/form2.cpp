@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "platform/message_pump.h"
 #include "platform/pixel_measure.h"
+#include "platform/pulse_connection.h"
 #include "platform/uri_opener.h"
 #include "skins/color_formats.h"
 #include "skins/forum_address.h"
@@ -33,7 +34,8 @@ constexpr int kPageLoadPatienceMs = 5000;
 constexpr const char* kCaption = "Sorvane - Brivex";
 // The dialog's size in twips: 407 x 252 pixels at 96 dpi.
 constexpr float kWidthTwips = 6105;
-constexpr float kHeightTwips = 3780;
+// One row below the skin options holds the source list.
+constexpr float kHeightTwips = 4155;
 constexpr long kDesignMaskColor = 0x0040B100;
 constexpr int kCombo1Narrow = 114;
 constexpr int kCombo1Wide = 228;
@@ -106,7 +108,10 @@ std::string styleSheet(double scale) {
 
 } // namespace
 
-Form2::Form2(MeterWindow& meter) : meter_(meter) {
+Form2::Form2(MeterWindow& meter)
+    : meter_(meter), sources_(
+                         sourceList, [] { return PulseConnection::shared()->inventory(); },
+                         [this](const SoundSource& source) { meter_.setSoundSource(source); }) {
     scaleX_ = 15.0 / meter_.twipsPerPixelX();
     scaleY_ = 15.0 / meter_.twipsPerPixelY();
     inputBox = [this](const std::string& prompt, const std::string& title,
@@ -143,6 +148,11 @@ Form2::Form2(MeterWindow& meter) : meter_(meter) {
 
     buildControls();
     connectHandlers();
+    signal_show().connect([this] {
+        sourceAtOpen_ = meter_.soundSource();
+        sources_.start(sourceAtOpen_);
+    });
+    signal_hide().connect([this] { sources_.stop(); });
     add(frame_);
     frame_.show();
 }
@@ -261,6 +271,8 @@ void Form2::buildControls() {
     button(Command5, "_Restore Skin", 128, 224, 81, 17);
     button(Command10, "_Cancel", 216, 224, 81, 17);
     button(Command3, "_OK", 304, 216, 89, 25);
+    label(sourceLabel, "Source", 8, 252, 41, 17, &sourceList);
+    place(sourceList, 48, 248, 345, 21);
     Label2.set_mnemonic_widget(Picture1[0]);
 
     separator_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -274,8 +286,8 @@ void Form2::buildControls() {
                static_cast<int>(std::lround(93 * scaleY_)));
     separator_.show();
 
-    // Long skin names are cut short instead of widening the lists.
-    for (Gtk::ComboBoxText* combo : {&Combo1, &Combo2}) {
+    // Long skin and device names are cut short instead of widening the lists.
+    for (Gtk::ComboBoxText* combo : {&Combo1, &Combo2, &sourceList}) {
         for (Gtk::CellRenderer* cell : combo->get_cells()) {
             cell->set_property("ellipsize", Pango::ELLIPSIZE_END);
         }
@@ -475,6 +487,10 @@ void Form2::saveoptions() {
     writeini("OptionsPosition", "Top", formatPixelMeasure(top_ / meter_.twipsPerPixelY()), ini);
     writeini("OptionsPosition", "Left", formatPixelMeasure(left_ / meter_.twipsPerPixelX()), ini);
     writeStartupOptions(ini, *this);
+    // A source given on the command line for one run is kept only once the user picks one.
+    if (const SoundSource source = meter_.soundSource(); source != sourceAtOpen_) {
+        writeini("Audio", "Source", soundSourceText(source), ini);
+    }
     saveskinoptions(true);
 }
 
@@ -847,6 +863,7 @@ void Form2::Command8_Click() {
 
 void Form2::Command10_Click() {
     hide();
+    meter_.setSoundSource(sourceAtOpen_);
     loadskinoptions(true);
     meter_.resizeHandling();
     meter_.forcevudraw();

@@ -5,6 +5,7 @@
 #include "skins/meter_window.h"
 #include "skins/skin_settings.h"
 #include "skins/slider.h"
+#include "skins/source_chooser.h"
 #include "skins/startup_options.h"
 
 #include <gtkmm/button.h>
@@ -83,6 +84,9 @@ public:
         Command10;
     Gtk::Label Label1, Label2, Label3, Label4, Label5, Label7;
     std::array<Gtk::Label, 2> Label6;
+    // What the meter listens to.
+    Gtk::Label sourceLabel;
+    Gtk::ComboBoxText sourceList;
 
     // The questions the dialog asks, replaceable so tests can answer them.
     std::function<std::string(const std::string& prompt, const std::string& title,
@@ -148,6 +152,9 @@ private:
     int editedColorBoxIndex_ = 0;
     bool savedSubSkinPending_ = false;
     bool listing_ = false;
+    SourceChooser sources_;
+    // The source when the dialog opened, for Cancel to go back to and OK to compare with.
+    SoundSource sourceAtOpen_;
 };
 
 } // namespace sorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/page_access.h"
+#include "platform/sound_source.h"
 
 #include <filesystem>
 #include <string>
@@ -41,6 +42,9 @@ public:
     virtual int captionMargin() const = 0;
     // The burn-in guard window: shown while "Screen Saver" is checked.
     virtual void showBurnInGuard(bool shown) = 0;
+    // What the needles follow and the volume wheel changes; a change applies at once.
+    virtual SoundSource soundSource() const = 0;
+    virtual void setSoundSource(const SoundSource& source) = 0;
 };
 
 } // namespace sorvane

@@ -50,6 +50,14 @@ TEST_F(CommandLineTest, OptionsAndMissingDisplay) {
          "sorvane: no X display \\(DISPLAY is not set\\); the meter needs an X11 session, or "
          "XWayland under Wayland\n"},
         {"DISPLAY=:4711", "", 1, "", "sorvane: cannot open the X display ':4711'\n"},
+        // The sources need the sound server, not a display.
+        {"env -u DISPLAY", "--list-sources", 0,
+         "default\tDefault output\n(.*\n)*output:vu_test\tvu_test\n(.*\n)*", ""},
+        {"env -u DISPLAY PULSE_SERVER=unix:/nonexistent", "--list-sources", 1, "",
+         "sorvane: cannot reach the sound server\n"},
+        {"", "--source=speaker:vu_test", 2, "",
+         "sorvane: unknown source 'speaker:vu_test' \\(default, output:NAME, input:NAME or "
+         "app:NAME\\)\nTry 'sorvane --list-sources' for what there is.\n"},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.environment) + " sorvane " + c.arguments;

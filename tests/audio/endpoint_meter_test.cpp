@@ -92,7 +92,7 @@ TEST_F(EndpointMeterTest, WakeComesOnTheMainLoopWithTheFirstSound) {
     EXPECT_EQ(wakes, 1);
 }
 
-TEST_F(EndpointMeterTest, MonoDeviceReadsZeroOnChannelOneAndHasNoChannelTwo) {
+TEST_F(EndpointMeterTest, MonoDeviceReadsItsChannelOnBothFrontChannels) {
     LoadedSink mono({"sink_name=vu_mono", "channels=1", "channel_map=mono"});
     ASSERT_TRUE(mono.loaded());
     std::unique_ptr<clsIAudioMeterInformation> meter;
@@ -107,9 +107,10 @@ TEST_F(EndpointMeterTest, MonoDeviceReadsZeroOnChannelOneAndHasNoChannelTwo) {
     for (int i = 0; i < 10; ++i) {
         tick();
         EXPECT_NEAR(meter->GetChannelPeak(0), 0.5f, 0.01f);
-        EXPECT_EQ(meter->GetChannelPeak(1), 0.0f);
+        EXPECT_NEAR(meter->GetChannelPeak(1), 0.5f, 0.01f);
     }
-    EXPECT_THROW(meter->GetChannelPeak(2), std::out_of_range);
+    EXPECT_EQ(meter->GetChannelPeak(2), 0.0f);
+    EXPECT_THROW(meter->GetChannelPeak(3), std::out_of_range);
     EXPECT_THROW(meter->GetChannelPeak(-1), std::out_of_range);
 }
 

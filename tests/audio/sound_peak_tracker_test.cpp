@@ -116,5 +116,17 @@ TEST_F(SoundPeakTrackerTest, SuspendedDeviceIsSilentWithoutBeingAStall) {
     EXPECT_FLOAT_EQ(tracker.read(0, now), 0.3f) << "frames after the pause are live at once";
 }
 
+// A server may report the resume after the sound has begun to flow, or report it twice.
+TEST_F(SoundPeakTrackerTest, ALateResumeNoticeKeepsTheLevelThatIsFlowing) {
+    tracker.setSuspended(true, now);
+    frame(0.4f, 0.2f);
+    tracker.setSuspended(false, now);
+    EXPECT_FLOAT_EQ(tracker.read(0, now), 0.4f);
+    frame(0.4f, 0.2f);
+    tracker.setSuspended(false, now);
+    EXPECT_FLOAT_EQ(tracker.read(1, now), 0.2f);
+    EXPECT_FLOAT_EQ(tracker.read(0, now), 0.4f) << "a reading between frames shows the level";
+}
+
 } // namespace
 } // namespace sorvane

@@ -218,8 +218,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
-LoadedSink::LoadedSink(const std::vector<std::string>& moduleArguments) {
-    std::vector<std::string> argv{"pactl", "load-module", "module-null-sink"};
+LoadedModule::LoadedModule(const std::string& module,
+                           const std::vector<std::string>& moduleArguments) {
+    std::vector<std::string> argv{"pactl", "load-module", module};
     argv.insert(argv.end(), moduleArguments.begin(), moduleArguments.end());
     const auto result = run(argv);
     if (result.status == 0) {
@@ -227,7 +228,7 @@ LoadedSink::LoadedSink(const std::vector<std::string>& moduleArguments) {
     }
 }
 
-LoadedSink::~LoadedSink() {
+LoadedModule::~LoadedModule() {
     if (!module_.empty()) {
         run({"pactl", "unload-module", module_});
     }

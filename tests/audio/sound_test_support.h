@@ -73,17 +73,24 @@ std::unique_ptr<ChildProcess> play(const std::string& file, std::vector<std::str
 // Polls `done` about 64 times a second until it holds or `limit` passes.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
-// A null sink loaded for the test's duration.
-class LoadedSink {
+// A server module loaded for the test's duration.
+class LoadedModule {
 public:
-    explicit LoadedSink(const std::vector<std::string>& moduleArguments);
-    ~LoadedSink();
-    LoadedSink(const LoadedSink&) = delete;
-    LoadedSink& operator=(const LoadedSink&) = delete;
+    LoadedModule(const std::string& module, const std::vector<std::string>& moduleArguments);
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
     bool loaded() const { return !module_.empty(); }
 
 private:
     std::string module_;
+};
+
+// A null sink loaded for the test's duration.
+class LoadedSink : public LoadedModule {
+public:
+    explicit LoadedSink(const std::vector<std::string>& moduleArguments)
+        : LoadedModule("module-null-sink", moduleArguments) {}
 };
 
 // Makes a sink the server's default and puts the previous default back afterwards.

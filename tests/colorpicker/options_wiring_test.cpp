@@ -25,6 +25,8 @@ public:
     float twipsPerPixelY() const override { return 15; }
     int captionMargin() const override { return 495; }
     void showBurnInGuard(bool) override {}
+    SoundSource soundSource() const override { return {}; }
+    void setSoundSource(const SoundSource&) override {}
 
     RecordingPage page_;
     std::vector<long> keys;

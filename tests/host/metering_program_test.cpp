@@ -56,8 +56,8 @@ protected:
     // Starts the meter and lets it fall silent, well past the 101 silent readings after which
     // the page is left to itself, and keeps the picture of the gauges at rest; call through
     // ASSERT_NO_FATAL_FAILURE.
-    void startAndLetRest() {
-        start();
+    void startAndLetRest(const std::vector<std::string>& arguments = {}) {
+        start(arguments);
         ASSERT_TRUE(waitForMeter()) << log();
         ASSERT_TRUE(waitForPageLoaded()) << log();
         std::this_thread::sleep_for(std::chrono::seconds(4));
@@ -104,6 +104,79 @@ TEST_F(MeteringProgramTest, TheMeterFollowsTheDefaultOutputToAnotherDevice) {
     run("pactl unload-module " + module);
     EXPECT_TRUE(moved) << log();
     EXPECT_EQ(close(), 0) << log();
+}
+
+// What the meter listens to, chosen for one run on the command line or kept in vu.ini: sound
+// there moves the gauges, sound on the default output does not, and the wheel over the left
+// gauge changes that source's volume.
+class ChosenSourceProgramTest : public MeteringProgramTest {
+protected:
+    void SetUp() override {
+        MeteringProgramTest::SetUp();
+        module_ = run("pactl load-module module-null-sink sink_name=vu_other rate=48000");
+        ASSERT_FALSE(module_.empty());
+        run("pactl set-sink-volume vu_other 50%");
+    }
+
+    void TearDown() override {
+        MeteringProgramTest::TearDown();
+        run("pactl unload-module " + module_);
+        run("pactl set-sink-volume vu_test 100%");
+    }
+
+    // Sound on the default output leaves the gauges at rest; sound on vu_other moves them.
+    void expectOnlyTheOtherOutputMetered() {
+        playTone("vu_test");
+        EXPECT_FALSE(waitFor([this] { return differingPixels(rest_, gaugeTop()) > 1000; }, 3))
+            << "sound on the default output moved the gauges";
+        ::kill(player_, SIGTERM);
+        ::waitpid(player_, nullptr, 0);
+        playTone("vu_other");
+        EXPECT_TRUE(waitForGaugesToMove()) << log();
+    }
+
+    static std::string volumeOf(const std::string& sink) {
+        const std::string text = run("pactl get-sink-volume " + sink);
+        const auto percent = text.find('%');
+        const auto start = text.rfind(' ', percent);
+        return percent == std::string::npos ? text : text.substr(start + 1, percent - start);
+    }
+
+    std::string module_;
+};
+
+TEST_F(ChosenSourceProgramTest, TheCommandLinesSourceIsMeteredAndItsVolumeFollowsTheWheel) {
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest({"--source=output:vu_other"}));
+    expectOnlyTheOtherOutputMetered();
+
+    // Five notches up over the left gauge raise what is metered by five.
+    run("xdotool mousemove --sync 400 380 click --repeat 5 --delay 80 4");
+    EXPECT_TRUE(waitFor([] { return volumeOf("vu_other") == "55%"; }, 10)) << volumeOf("vu_other");
+    EXPECT_EQ(volumeOf("vu_test"), "100%");
+    EXPECT_EQ(close(), 0) << log();
+    EXPECT_EQ(ReadINI("Audio", "Source", folder_ / "vu.ini"), "")
+        << "a source for one run is not kept";
+}
+
+TEST_F(ChosenSourceProgramTest, TheStoredSourceIsMeteredAfterARestart) {
+    writeini("Audio", "Source", "output:vu_other", folder_ / "vu.ini");
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    expectOnlyTheOtherOutputMetered();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(ChosenSourceProgramTest, AnUnknownStoredSourceWarnsOnceAndMetersTheDefault) {
+    writeini("Audio", "Source", "speaker:vu_other", folder_ / "vu.ini");
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    playTone("vu_test");
+    EXPECT_TRUE(waitForGaugesToMove()) << log();
+    EXPECT_EQ(close(), 0) << log();
+    std::istringstream lines(log());
+    int warnings = 0;
+    for (std::string line; std::getline(lines, line);) {
+        warnings += line.find("sound source") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(warnings, 1) << log();
 }
 
 // The program against a sound server of the test's own, which the test starts late, stops or

@@ -145,7 +145,7 @@ protected:
         fs::remove_all(root_, ignored);
     }
 
-    void start() {
+    void start(const std::vector<std::string>& arguments = {}) {
         const std::string exe = (folder_ / "sorvane").string();
         const std::string log = (root_ / "program.log").string();
         posix_spawn_file_actions_t actions;
@@ -153,8 +153,12 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ), 0);
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
 

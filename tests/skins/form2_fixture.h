@@ -46,8 +46,14 @@ public:
     float twipsPerPixelY() const override { return tpp_; }
     int captionMargin() const override { return 495; }
     void showBurnInGuard(bool shown) override { log_.push_back(shown ? "guard 1" : "guard 0"); }
+    SoundSource soundSource() const override { return source_; }
+    void setSoundSource(const SoundSource& source) override {
+        source_ = source;
+        log_.push_back("source " + soundSourceText(source));
+    }
 
     RecordingPage page_;
+    SoundSource source_;
 
 private:
     std::filesystem::path folder_;
