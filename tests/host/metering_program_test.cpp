@@ -165,6 +165,52 @@ TEST_F(ChosenSourceProgramTest, TheStoredSourceIsMeteredAfterARestart) {
     EXPECT_EQ(close(), 0) << log();
 }
 
+TEST_F(ChosenSourceProgramTest, TheOptionsListChoosesWithThePointerAndOKKeepsIt) {
+    // The dialog well apart from the gauges, whose pixels tell what is metered.
+    writeini("OptionsPosition", "Left", "900", folder_ / "vu.ini");
+    writeini("OptionsPosition", "Top", "300", folder_ / "vu.ini");
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    const std::string meter = window("Sorvane - Brivex");
+    run("xdotool mousemove --sync 400 380 click 3");
+    const std::string dialog = otherWindow("Sorvane - Brivex", meter);
+    ASSERT_FALSE(dialog.empty()) << log();
+    const Geometry d = geometryOf(dialog);
+
+    // The list opens under the pointer as a window of its own, one row per source.
+    run("xdotool mousemove --sync " + std::to_string(d.x + 200) + " " + std::to_string(d.y + 258) +
+        " click 1");
+    Geometry list;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::istringstream ids(run("xdotool search --onlyvisible --class sorvane"));
+            for (std::string id; std::getline(ids, id);) {
+                const Geometry g = geometryOf(id);
+                if (id != meter && id != dialog && g.height > 40) {
+                    list = g;
+                }
+            }
+            return list.height > 0;
+        },
+        10));
+    std::istringstream sources(run((folder_ / "sorvane").string() + " --list-sources"));
+    int rows = 0;
+    int row = -1;
+    for (std::string line; std::getline(sources, line); ++rows) {
+        row = line.starts_with("output:vu_other\t") ? rows : row;
+    }
+    ASSERT_GE(row, 0);
+    run("xdotool mousemove --sync " + std::to_string(list.x + list.width / 2) + " " +
+        std::to_string(list.y + list.height * (2 * row + 1) / (2 * rows)) + " click 1");
+    expectOnlyTheOtherOutputMetered();
+
+    run("xdotool mousemove --sync " + std::to_string(d.x + 348) + " " + std::to_string(d.y + 228) +
+        " click 1");
+    EXPECT_TRUE(waitFor(
+        [this] { return ReadINI("Audio", "Source", folder_ / "vu.ini") == "output:vu_other"; },
+        10));
+    EXPECT_EQ(close(), 0) << log();
+}
+
 TEST_F(ChosenSourceProgramTest, AnUnknownStoredSourceWarnsOnceAndMetersTheDefault) {
     writeini("Audio", "Source", "speaker:vu_other", folder_ / "vu.ini");
     ASSERT_NO_FATAL_FAILURE(startAndLetRest());
