@@ -129,15 +129,11 @@ void PulsePeakMonitor::devicesChanged() {
         return;
     }
     const std::vector<SoundDeviceState> devices = wanted();
-    const auto records = [](const Stream& stream, const SoundDeviceState& device) {
-        return stream.recordSource == device.recordSource &&
-               stream.monitorStream == device.monitorStream;
-    };
     {
         std::lock_guard lock(streamsMutex_);
         std::erase_if(streams_, [&](const std::unique_ptr<Stream>& stream) {
             const bool keep = std::any_of(devices.begin(), devices.end(), [&](const auto& device) {
-                return records(*stream, device);
+                return stream->records(device);
             });
             if (!keep) {
                 drop(*stream);
@@ -147,11 +143,13 @@ void PulsePeakMonitor::devicesChanged() {
     }
     for (const SoundDeviceState& device : devices) {
         const auto found = std::find_if(streams_.begin(), streams_.end(), [&](const auto& stream) {
-            return records(*stream, device);
+            return stream->records(device);
         });
         // A stream that failed while its device stayed is made again at the next change.
-        if (found == streams_.end() || (*found)->handle == nullptr) {
-            open(device);
+        if (found == streams_.end()) {
+            open(device, nullptr);
+        } else if ((*found)->handle == nullptr) {
+            open(device, found->get());
         }
     }
     const bool present = !devices.empty();
@@ -174,7 +172,7 @@ void PulsePeakMonitor::warnAbsent(bool wasThere) {
                                     : " is not there; the meter shows silence until it appears"));
 }
 
-void PulsePeakMonitor::open(const SoundDeviceState& device) {
+void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
     const int channels = device.channelCount();
     // The stream takes the device's own layout, so the server only measures and never
     // remixes: every channel keeps its own peak.
@@ -200,18 +198,11 @@ void PulsePeakMonitor::open(const SoundDeviceState& device) {
         return;
     }
 
-    Stream* stream = nullptr;
     {
         std::lock_guard lock(streamsMutex_);
-        const auto found = std::find_if(streams_.begin(), streams_.end(), [&](const auto& s) {
-            return s->recordSource == device.recordSource &&
-                   s->monitorStream == device.monitorStream;
-        });
-        if (found == streams_.end()) {
+        if (stream == nullptr) {
             streams_.push_back(std::make_unique<Stream>(*this, device));
             stream = streams_.back().get();
-        } else {
-            stream = found->get();
         }
         stream->handle = handle;
         stream->serverChannels = channels;

@@ -48,6 +48,9 @@ private:
     // One record stream and what it has measured.
     struct Stream {
         Stream(PulsePeakMonitor& owner, const SoundDeviceState& device);
+        bool records(const SoundDeviceState& device) const {
+            return recordSource == device.recordSource && monitorStream == device.monitorStream;
+        }
 
         PulsePeakMonitor& owner;
         // What it records: the source and the stream it is restricted to.
@@ -65,7 +68,8 @@ private:
     void connectionLost();
     void checkWatchdog(SoundPeakTracker::Clock::time_point now);
     std::vector<SoundDeviceState> wanted() const;
-    void open(const SoundDeviceState& device);
+    // Opens a stream for the device, in place of stream's failed one when given.
+    void open(const SoundDeviceState& device, Stream* stream);
     void drop(Stream& stream);
     void onStreamState(Stream& stream);
     void onReadable(Stream& stream);
