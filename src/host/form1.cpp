@@ -109,7 +109,8 @@ Form1::Form1(fs::path programFolder)
     }
     // The view sits one pixel left of and two above the client area (at 96 dpi) and is made
     // larger than the window, so its border and scroll-bar area stay out of sight.
-    layout_.put(WebBrowser1, pixels(-15, tppx_), pixels(-30, tppy_));
+    const ViewMargins view = viewMargins(tppx_, tppy_);
+    layout_.put(WebBrowser1, pixels(view.left, tppx_), pixels(view.top, tppy_));
     layout_.show_all();
 
     PageView::acceptDrops(*this);
@@ -416,8 +417,9 @@ void Form1::resizeHandling() {
     MeterPage& page = meterPage;
     // With the frame shown the view keeps the width it has without it, over the client area
     // alone: the gauges keep their scale, and with it every pixel, while the frame shows.
-    float viewWidth = withoutFrame(bounds_, frame_).width + 605;
-    float viewHeight = bounds_.height + 30;
+    const ViewMargins view = viewMargins(tppx_, tppy_);
+    float viewWidth = withoutFrame(bounds_, frame_).width + view.extraWidth;
+    float viewHeight = bounds_.height + view.extraHeightFramed;
     // The page's gauge size; 0 while the page cannot be read, which skips the steps that
     // divide by it.
     float gw = 0;
@@ -431,7 +433,7 @@ void Form1::resizeHandling() {
             sizingFrame_ = true;
             set_decorated(true);
         }
-        viewWidth = bounds_.width + 605;
+        viewWidth = bounds_.width + view.extraWidth;
         gw = std::fabs(pageNumber("VUPNGgw"));
         const float gh = pageNumber("VUPNGgh");
         if (gw > 0 && gh > 0) {
@@ -447,8 +449,7 @@ void Form1::resizeHandling() {
     WebBrowser1.set_size_request(std::max(1, pixels(viewWidth, tppx_)),
                                  std::max(1, pixels(viewHeight, tppy_)));
     if (gw > 0) {
-        const float scale = bounds_.width > bounds_.height ? (viewWidth / 2 / tppx_ - 20) / gw
-                                                           : (viewWidth / tppx_ - 40) / gw;
+        const float scale = gaugeWidthPixels(viewWidth, bounds_.width > bounds_.height, tppx_) / gw;
         page.setValue("VUScale", formatPixelMeasure(scale));
     }
     const bool minimized = isMinimized();
@@ -528,7 +529,9 @@ void Form1::updateInputShape() {
         // cannot have changed.
         if (pageDrawn_ || inputShape_.fixed()) {
             pageDrawn_ = false;
-            inputShape_.follow(pageOpaqueRegion(meterPage, pixels(-15, tppx_), pixels(-30, tppy_)));
+            const ViewMargins view = viewMargins(tppx_, tppy_);
+            inputShape_.follow(
+                pageOpaqueRegion(meterPage, pixels(view.left, tppx_), pixels(view.top, tppy_)));
         }
     } else {
         // With the frame shown the whole window is grabbable, to move and resize it.
