@@ -264,8 +264,13 @@ void Form1::restoreGeometry() {
 }
 
 void Form1::showFirstStartTip() {
-    Gtk::MessageDialog tip(*this, kTip, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+    // The meter is not shown yet, so the tip is all there is of the program: it keeps an entry
+    // in the panel, from which it comes back when minimized. Panels leave out a window transient
+    // for another, and a message dialog asks to be left out.
+    Gtk::MessageDialog tip(kTip, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+    tip.set_skip_taskbar_hint(false);
     tip.set_title(kTitle);
+    tip.set_icon_name(get_icon_name());
     tip.run();
 }
 
