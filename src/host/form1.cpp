@@ -406,7 +406,6 @@ void Form1::adoptFrameExtents(FrameExtents extents) {
     const FrameTwips frame{
         static_cast<float>(extents.left) * tppx_, static_cast<float>(extents.top) * tppy_,
         static_cast<float>(extents.right) * tppx_, static_cast<float>(extents.bottom) * tppy_};
-    frameReported_ = true;
     if (frame.left == frame_.left && frame.top == frame_.top && frame.right == frame_.right &&
         frame.bottom == frame_.bottom) {
         return;
@@ -740,25 +739,21 @@ bool Form1::on_configure_event(GdkEventConfigure* event) {
             return handled;
         }
     }
-    // A move or resize by the user or the window manager. The window's place is read back
-    // through its frame, which answers nonsense while the window manager is between two
-    // framings ((0, 0) among others); the report itself says where the client area is. Only
-    // a place that lies the frame's width above and left of the client area is one: exactly
-    // that when the manager has told the frame, else within what a frame could be.
+    // A move or resize by the user or the window manager. Only the manager's own reports
+    // (synthetic ones) say where the client area lies on the screen. The server's reports give
+    // a place within the frame, which the toolkit turns into a place on the screen when it reads
+    // them, possibly while the manager is between two framings and the frame stands anywhere
+    // ((0, 0) among others).
     const FrameTwips frame = sizingFrame_ ? frame_ : FrameTwips{};
-    const int frameLeft = event->x - seen.x;
-    const int frameTop = event->y - seen.y;
-    constexpr int kLargestFrame = 100;
-    const bool placeKnown =
-        frameReported_
-            ? frameLeft == pixels(frame.left, tppx_) && frameTop == pixels(frame.top, tppy_)
-            : frameLeft >= 0 && frameTop >= 0 && frameLeft <= kLargestFrame &&
-                  frameTop <= kLargestFrame;
     TwipRect r = bounds_;
-    if (placeKnown &&
-        (seen.x != pixels(bounds_.left, tppx_) || seen.y != pixels(bounds_.top, tppy_))) {
-        r.left = static_cast<float>(seen.x) * tppx_;
-        r.top = static_cast<float>(seen.y) * tppy_;
+    if (event->send_event != 0) {
+        const float left = static_cast<float>(event->x) * tppx_ - frame.left;
+        const float top = static_cast<float>(event->y) * tppy_ - frame.top;
+        if (pixels(left, tppx_) != pixels(bounds_.left, tppx_) ||
+            pixels(top, tppy_) != pixels(bounds_.top, tppy_)) {
+            r.left = static_cast<float>(pixels(left, tppx_)) * tppx_;
+            r.top = static_cast<float>(pixels(top, tppy_)) * tppy_;
+        }
     }
     const TwipRect client = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
     const bool resized =

@@ -182,7 +182,6 @@ private:
     // The frame the sizing frame adds around the gauges: the window manager's own once it has
     // said, until then the caption margin above and seven pixels left and right.
     FrameTwips frame_;
-    bool frameReported_ = false;
     sigc::connection focusRecheck_;
     std::unique_ptr<FrameExtentsProbe> frameProbe_;
     std::optional<FrameExtentsWatch> frameWatch_;

@@ -99,7 +99,11 @@ TEST_F(PointerProgramTest, ADoubleClickTogglesTheSizeWhetherOrNotTheFrameShows) 
     ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width < doubled.width * 2 / 3; }, 5))
         << log();
     EXPECT_EQ(ReadINI("Position", "ScaleDouble", folder_ / "vu.ini"), "0");
-    EXPECT_NEAR(geometryOf(meter_).width, doubled.width / 2, 2);
+    const Geometry single = geometryOf(meter_);
+    EXPECT_NEAR(single.width, doubled.width / 2, 2);
+    // The size changes about the bottom-left corner: the meter never jumps elsewhere.
+    EXPECT_EQ(single.x, doubled.x);
+    EXPECT_NEAR(single.y + single.height, doubled.y + doubled.height, 1);
     // Now with the frame already shown.
     slowClick();
     ASSERT_TRUE(waitFramed(true)) << log();
@@ -107,6 +111,7 @@ TEST_F(PointerProgramTest, ADoubleClickTogglesTheSizeWhetherOrNotTheFrameShows) 
     ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width > doubled.width * 3 / 4; }, 5))
         << log();
     EXPECT_EQ(ReadINI("Position", "ScaleDouble", folder_ / "vu.ini"), "1");
+    EXPECT_TRUE(waitGeometry(doubled)) << log();
     EXPECT_EQ(close(), 0) << log();
 }
 
