@@ -399,8 +399,9 @@ void Form1::watchFrame() {
 
 void Form1::adoptFrameExtents(FrameExtents extents) {
     // A frameless window reports an empty frame, and so does a framed one while the manager
-    // is between two framings: neither says what the sizing frame will look like.
-    if (extents.empty()) {
+    // is between two framings: neither says what the sizing frame will look like. Nor does the
+    // frame of a maximized window, which has no borders.
+    if (extents.empty() || geometryHeld()) {
         return;
     }
     const FrameTwips frame{
@@ -422,6 +423,14 @@ void Form1::resizeHandling() {
     // With the frame shown the view keeps the width it has without it, over the client area
     // alone: the gauges keep their scale, and with it every pixel, while the frame shows.
     const ViewMargins view = viewMargins(tppx_, tppy_);
+    if (!sizingFrame_ && frameRemoved_ && isMinimized()) {
+        // Minimized after the frame was removed: the frame comes back around the same client
+        // area, out of sight; the first resize after restoring removes it again.
+        sizingFrame_ = true;
+        set_decorated(true);
+        bounds_ = withFrame(bounds_, frame_);
+        applyBoundsToWindow();
+    }
     float viewWidth = withoutFrame(bounds_, frame_).width + view.extraWidth;
     float viewHeight = bounds_.height + view.extraHeightFramed;
     // The page's gauge size; 0 while the page cannot be read, which skips the steps that
@@ -431,12 +440,6 @@ void Form1::resizeHandling() {
         return parsePixelMeasure(page.value(id).value_or("")).value_or(0.0f);
     };
     if (!sizingFrame_) {
-        if (frameRemoved_ && isMinimized()) {
-            // Minimized after the frame was removed: show the frame again without touching
-            // the geometry; the first resize after restoring removes it.
-            sizingFrame_ = true;
-            set_decorated(true);
-        }
         viewWidth = bounds_.width + view.extraWidth;
         gw = std::fabs(pageNumber("VUPNGgw"));
         const float gh = pageNumber("VUPNGgh");
@@ -692,6 +695,38 @@ void Form1::windowStateWatch() {
     }
 }
 
+bool Form1::geometryHeld() const {
+    auto window = const_cast<Form1*>(this)->get_window();
+    const auto held =
+        Gdk::WINDOW_STATE_MAXIMIZED | Gdk::WINDOW_STATE_FULLSCREEN | Gdk::WINDOW_STATE_ICONIFIED;
+    return window && (window->get_state() & held) != Gdk::WindowState(0);
+}
+
+bool Form1::on_window_state_event(GdkEventWindowState* event) {
+    const bool handled = Gtk::Window::on_window_state_event(event);
+    constexpr int held =
+        GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED;
+    const bool wasHeld = ((event->new_window_state ^ event->changed_mask) & held) != 0;
+    const bool isHeld = (event->new_window_state & held) != 0;
+    if (!wasHeld && isHeld) {
+        // A request the manager now overrides is never granted: waiting for it would drop
+        // what the manager reports.
+        heldClient_ = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
+        requested_.reset();
+    } else if (wasHeld && !isHeld && heldClient_) {
+        const TwipRect client = *heldClient_;
+        heldClient_.reset();
+        requested_.reset();
+        bounds_ = sizingFrame_ ? withFrame(client, frame_) : client;
+        applyBoundsToWindow();
+    }
+    // Minimizing and restoring are size changes to the resize handling, which tracks them.
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 || (wasHeld != isHeld && !isHeld)) {
+        resizeHandling();
+    }
+    return handled;
+}
+
 bool Form1::isMinimized() const {
     auto window = const_cast<Form1*>(this)->get_window();
     return window && (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != Gdk::WindowState(0);
@@ -707,6 +742,10 @@ void Form1::setBounds(const TwipRect& bounds) {
 }
 
 void Form1::applyBoundsToWindow() {
+    if (geometryHeld()) {
+        // The manager would not grant it; the window gets its place back when it lets go.
+        return;
+    }
     // The window's place is its frame's, its size the client area's.
     const TwipRect client = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
     const PixelRect wanted{pixels(bounds_.left, tppx_), pixels(bounds_.top, tppy_),
@@ -743,10 +782,10 @@ bool Form1::on_configure_event(GdkEventConfigure* event) {
     // (synthetic ones) say where the client area lies on the screen. The server's reports give
     // a place within the frame, which the toolkit turns into a place on the screen when it reads
     // them, possibly while the manager is between two framings and the frame stands anywhere
-    // ((0, 0) among others).
+    // ((0, 0) among others). Nor does a maximized or minimized window have a place of its own.
     const FrameTwips frame = sizingFrame_ ? frame_ : FrameTwips{};
     TwipRect r = bounds_;
-    if (event->send_event != 0) {
+    if (event->send_event != 0 && !geometryHeld()) {
         const float left = static_cast<float>(event->x) * tppx_ - frame.left;
         const float top = static_cast<float>(event->y) * tppy_ - frame.top;
         if (pixels(left, tppx_) != pixels(bounds_.left, tppx_) ||
