@@ -460,6 +460,10 @@ TEST(PickerLayout, WheelHintGoesSmallWhenTheRoomBelowIsLow) {
     EXPECT_DOUBLE_EQ(hint.box.height, 480);
     EXPECT_DOUBLE_EQ(hint.box.bottom(), 6250 - 90);
     EXPECT_EQ(asked.back(), (std::pair{2540.0 - 150, true}));
+    // A desktop font taller than the layout allows for never puts the hint over the hex box.
+    for (const double height : {390.0, 600.0, 760.0, 900.0}) {
+        EXPECT_GE(placeWheelHint(normal, lines(height)).box.y, normal.hexBox.bottom()) << height;
+    }
 
     input.parametersVisible = false;
     const DialogLayout compact = layoutPickerDialog(input);
