@@ -190,6 +190,25 @@ TEST_F(GuardProgramTest, UncheckingScreenSaverRemovesItAndLeavesTheMeterOnTop) {
     EXPECT_EQ(close(), 0) << log();
 }
 
+TEST_F(GuardProgramTest, TickedWhileOnTopItStaysBelowTheMeterAndTheDialog) {
+    startCompositor();
+    startWith({{"ScreenSaver", "0"}, {"OnTop", "1"}});
+    run("xdotool mousemove --sync " + gaugePoint() + " click 3");
+    const std::string dialog = otherWindow(kMeter, meter_);
+    ASSERT_FALSE(dialog.empty()) << log();
+    const Geometry d = geometryOf(dialog);
+    // "Screen Saver" lies at (296, 96) in the dialog.
+    run("xdotool mousemove --sync " + std::to_string(d.x + 305) + " " + std::to_string(d.y + 106) +
+        " click 1");
+    const std::string guard = waitForGuard();
+    ASSERT_FALSE(guard.empty()) << log();
+    // Past the moment the order is made after the guard shows; it must then hold.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(stackedAbove(meter_, guard)) << run("xprop -root _NET_CLIENT_LIST_STACKING");
+    EXPECT_TRUE(stackedAbove(dialog, guard)) << run("xprop -root _NET_CLIENT_LIST_STACKING");
+    EXPECT_EQ(close(), 0) << log();
+}
+
 TEST_F(GuardProgramTest, ComesAndGoesWithTheCompositor) {
     if (sharedCompositor_) {
         GTEST_SKIP() << "the environment's own compositor runs";
