@@ -107,8 +107,8 @@ Form1::Form1(fs::path programFolder)
         pbPeak[i].set_no_show_all(true);
         layout_.put(pbPeak[i], pixels(kLevelBarLeftTwips[i], tppx_), pixels(240, tppy_));
     }
-    // The view sits one pixel left of and two above the client area (at 96 dpi) and is made
-    // larger than the window, so its border and scroll-bar area stay out of sight.
+    // The view sits one pixel left of and two above the client area and is made larger than
+    // the window, so its border and scroll-bar area stay out of sight.
     const ViewMargins view = viewMargins(tppx_, tppy_);
     layout_.put(WebBrowser1, pixels(view.left, tppx_), pixels(view.top, tppy_));
     layout_.show_all();
