@@ -53,6 +53,7 @@ constexpr double kHintBelowBox = 30;
 constexpr double kHintSpare = 120;
 constexpr double kHintMarginSmall = 90;
 constexpr double kHintMargin = 120;
+constexpr double kHintClearance = 15;
 
 } // namespace
 
@@ -155,6 +156,12 @@ HintPlacement placeWheelHint(const DialogLayout& layout,
         }
     }
     placement.box = {margin, layout.clientHeight - height - margin, width, height};
+    if (layout.hexVisible || layout.compact) {
+        // A desktop font taller than the layout allows for: the hint moves down into its
+        // margin, and past the dialog's edge if it must, rather than over the box above it.
+        const double above = layout.hexVisible ? layout.hexBox.bottom() : layout.swatch.bottom();
+        placement.box.y = std::max(placement.box.y, above + kHintClearance);
+    }
     return placement;
 }
 

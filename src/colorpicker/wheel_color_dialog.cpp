@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace sorvane {
 
@@ -256,7 +257,10 @@ void frmWheelColorDialog::connectHandlers() {
         Gtk::Entry* box = entry;
         const int parameter = index;
         box->signal_changed().connect([this, box, parameter] {
+            // Changes nest: the wheel's reaction rewrites the other boxes.
+            Gtk::Entry* const outer = std::exchange(changingBox_, box);
             carefully("numeric box", [&] { numberBoxChanged(*box, parameter); });
+            changingBox_ = outer;
         });
     }
     txtHex.signal_changed().connect([this] { txtHex_Change(); });
@@ -470,12 +474,12 @@ void frmWheelColorDialog::ColorWheel1_ParameterValueChange() {
             txtHex.set_position(caret);
         }
     });
-    txtRed.set_text(std::to_string(wheel.r()));
-    txtGreen.set_text(std::to_string(wheel.G()));
-    txtBlue.set_text(std::to_string(wheel.B()));
-    txtHue.set_text(std::to_string(wheel.H()));
-    txtSat.set_text(std::to_string(wheel.S()));
-    txtLum.set_text(std::to_string(wheel.L()));
+    showNumber(txtRed, wheel.r(), 255);
+    showNumber(txtGreen, wheel.G(), 255);
+    showNumber(txtBlue, wheel.B(), 255);
+    showNumber(txtHue, wheel.H(), wheel.HMax());
+    showNumber(txtSat, wheel.S(), wheel.SMax());
+    showNumber(txtLum, wheel.L(), wheel.LMax());
     boxUpdateGuard_ = false;
     updateSwatch();
 }
@@ -554,6 +558,16 @@ void frmWheelColorDialog::picSelection_MouseUp(double x, double y) {
 }
 
 // ---- Numeric and hex boxes ----
+
+void frmWheelColorDialog::showNumber(Gtk::Entry& box, int value, int maximum) {
+    // The box being typed into keeps its text while that reads as the value: rewritten, an
+    // emptied box would take a "0" with the caret in front of it, and the next digit typed
+    // would land before that 0.
+    if (&box == changingBox_ && readBoxNumber(box.get_text().raw(), maximum) == value) {
+        return;
+    }
+    box.set_text(std::to_string(value));
+}
 
 void frmWheelColorDialog::numberBoxChanged(Gtk::Entry& box, int parameter) {
     ColorWheelModel& wheel = ColorWheel1.model();

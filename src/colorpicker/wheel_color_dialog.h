@@ -116,6 +116,7 @@ private:
     void setRecent(int index, std::optional<OleColor> color);
     void saveRecentColors();
     void numberBoxChanged(Gtk::Entry& box, int parameter);
+    void showNumber(Gtk::Entry& box, int value, int maximum);
     void txtHex_Change();
     void txtHex_Enter();
     void closeDialog(bool ok);
@@ -136,6 +137,8 @@ private:
     OleColor selected_ = 0;
     bool okPressed_ = false;
     bool boxUpdateGuard_ = false;
+    // The numeric box whose change is being read, while it is.
+    Gtk::Entry* changingBox_ = nullptr;
     bool radialHintUsed_ = false;
     int rightClickedRecent_ = -1;
     std::vector<std::optional<OleColor>> recent_;

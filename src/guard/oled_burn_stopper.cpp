@@ -76,6 +76,10 @@ void OLEDBurnStopper::load() {
     // tick has given it its opacity. Set on the window itself, where the toolkit cannot leave
     // it out (it applies a widget's opacity only when that changes).
     realize();
+    // A group of its own: a window manager stacks a utility window of the meter's group above
+    // every window of the group whenever one of them is raised, and so would put the guard
+    // over the meter and the options dialog that were just put above it.
+    gdk_window_set_group(get_window()->gobj(), get_window()->gobj());
     look_.alpha = 0;
     showOpacity();
     frameClock_ = gdk_window_get_frame_clock(get_window()->gobj());

@@ -110,9 +110,10 @@ Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun
         pbPeak[i].set_no_show_all(true);
         layout_.put(pbPeak[i], pixels(kLevelBarLeftTwips[i], tppx_), pixels(240, tppy_));
     }
-    // The view sits one pixel left of and two above the client area (at 96 dpi) and is made
-    // larger than the window, so its border and scroll-bar area stay out of sight.
-    layout_.put(WebBrowser1, pixels(-15, tppx_), pixels(-30, tppy_));
+    // The view sits one pixel left of and two above the client area and is made larger than
+    // the window, so its border and scroll-bar area stay out of sight.
+    const ViewMargins view = viewMargins(tppx_, tppy_);
+    layout_.put(WebBrowser1, pixels(view.left, tppx_), pixels(view.top, tppy_));
     layout_.show_all();
 
     PageView::acceptDrops(*this);
@@ -267,8 +268,13 @@ void Form1::restoreGeometry() {
 }
 
 void Form1::showFirstStartTip() {
-    Gtk::MessageDialog tip(*this, kTip, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+    // The meter is not shown yet, so the tip is all there is of the program: it keeps an entry
+    // in the panel, from which it comes back when minimized. Panels leave out a window transient
+    // for another, and a message dialog asks to be left out.
+    Gtk::MessageDialog tip(kTip, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+    tip.set_skip_taskbar_hint(false);
     tip.set_title(kTitle);
+    tip.set_icon_name(get_icon_name());
     tip.run();
 }
 
@@ -430,14 +436,14 @@ void Form1::watchFrame() {
 
 void Form1::adoptFrameExtents(FrameExtents extents) {
     // A frameless window reports an empty frame, and so does a framed one while the manager
-    // is between two framings: neither says what the sizing frame will look like.
-    if (extents.empty()) {
+    // is between two framings: neither says what the sizing frame will look like. Nor does the
+    // frame of a maximized window, which has no borders.
+    if (extents.empty() || geometryHeld()) {
         return;
     }
     const FrameTwips frame{
         static_cast<float>(extents.left) * tppx_, static_cast<float>(extents.top) * tppy_,
         static_cast<float>(extents.right) * tppx_, static_cast<float>(extents.bottom) * tppy_};
-    frameReported_ = true;
     if (frame.left == frame_.left && frame.top == frame_.top && frame.right == frame_.right &&
         frame.bottom == frame_.bottom) {
         return;
@@ -453,8 +459,17 @@ void Form1::resizeHandling() {
     MeterPage& page = meterPage;
     // With the frame shown the view keeps the width it has without it, over the client area
     // alone: the gauges keep their scale, and with it every pixel, while the frame shows.
-    float viewWidth = withoutFrame(bounds_, frame_).width + 605;
-    float viewHeight = bounds_.height + 30;
+    const ViewMargins view = viewMargins(tppx_, tppy_);
+    if (!sizingFrame_ && frameRemoved_ && isMinimized()) {
+        // Minimized after the frame was removed: the frame comes back around the same client
+        // area, out of sight; the first resize after restoring removes it again.
+        sizingFrame_ = true;
+        set_decorated(true);
+        bounds_ = withFrame(bounds_, frame_);
+        applyBoundsToWindow();
+    }
+    float viewWidth = withoutFrame(bounds_, frame_).width + view.extraWidth;
+    float viewHeight = bounds_.height + view.extraHeightFramed;
     // The page's gauge size; 0 while the page cannot be read, which skips the steps that
     // divide by it.
     float gw = 0;
@@ -462,13 +477,7 @@ void Form1::resizeHandling() {
         return parsePixelMeasure(page.value(id).value_or("")).value_or(0.0f);
     };
     if (!sizingFrame_) {
-        if (frameRemoved_ && isMinimized()) {
-            // Minimized after the frame was removed: show the frame again without touching
-            // the geometry; the first resize after restoring removes it.
-            sizingFrame_ = true;
-            set_decorated(true);
-        }
-        viewWidth = bounds_.width + 605;
+        viewWidth = bounds_.width + view.extraWidth;
         gw = std::fabs(pageNumber("VUPNGgw"));
         const float gh = pageNumber("VUPNGgh");
         if (gw > 0 && gh > 0) {
@@ -484,8 +493,7 @@ void Form1::resizeHandling() {
     WebBrowser1.set_size_request(std::max(1, pixels(viewWidth, tppx_)),
                                  std::max(1, pixels(viewHeight, tppy_)));
     if (gw > 0) {
-        const float scale = bounds_.width > bounds_.height ? (viewWidth / 2 / tppx_ - 20) / gw
-                                                           : (viewWidth / tppx_ - 40) / gw;
+        const float scale = gaugeWidthPixels(viewWidth, bounds_.width > bounds_.height, tppx_) / gw;
         page.setValue("VUScale", formatPixelMeasure(scale));
     }
     const bool minimized = isMinimized();
@@ -565,7 +573,9 @@ void Form1::updateInputShape() {
         // cannot have changed.
         if (pageDrawn_ || inputShape_.fixed()) {
             pageDrawn_ = false;
-            inputShape_.follow(pageOpaqueRegion(meterPage, pixels(-15, tppx_), pixels(-30, tppy_)));
+            const ViewMargins view = viewMargins(tppx_, tppy_);
+            inputShape_.follow(
+                pageOpaqueRegion(meterPage, pixels(view.left, tppx_), pixels(view.top, tppy_)));
         }
     } else {
         // With the frame shown the whole window is grabbable, to move and resize it.
@@ -722,6 +732,38 @@ void Form1::windowStateWatch() {
     }
 }
 
+bool Form1::geometryHeld() const {
+    auto window = const_cast<Form1*>(this)->get_window();
+    const auto held =
+        Gdk::WINDOW_STATE_MAXIMIZED | Gdk::WINDOW_STATE_FULLSCREEN | Gdk::WINDOW_STATE_ICONIFIED;
+    return window && (window->get_state() & held) != Gdk::WindowState(0);
+}
+
+bool Form1::on_window_state_event(GdkEventWindowState* event) {
+    const bool handled = Gtk::Window::on_window_state_event(event);
+    constexpr int held =
+        GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED;
+    const bool wasHeld = ((event->new_window_state ^ event->changed_mask) & held) != 0;
+    const bool isHeld = (event->new_window_state & held) != 0;
+    if (!wasHeld && isHeld) {
+        // A request the manager now overrides is never granted: waiting for it would drop
+        // what the manager reports.
+        heldClient_ = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
+        requested_.reset();
+    } else if (wasHeld && !isHeld && heldClient_) {
+        const TwipRect client = *heldClient_;
+        heldClient_.reset();
+        requested_.reset();
+        bounds_ = sizingFrame_ ? withFrame(client, frame_) : client;
+        applyBoundsToWindow();
+    }
+    // Minimizing and restoring are size changes to the resize handling, which tracks them.
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 || (wasHeld != isHeld && !isHeld)) {
+        resizeHandling();
+    }
+    return handled;
+}
+
 bool Form1::isMinimized() const {
     auto window = const_cast<Form1*>(this)->get_window();
     return window && (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != Gdk::WindowState(0);
@@ -737,6 +779,10 @@ void Form1::setBounds(const TwipRect& bounds) {
 }
 
 void Form1::applyBoundsToWindow() {
+    if (geometryHeld()) {
+        // The manager would not grant it; the window gets its place back when it lets go.
+        return;
+    }
     // The window's place is its frame's, its size the client area's.
     const TwipRect client = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
     const PixelRect wanted{pixels(bounds_.left, tppx_), pixels(bounds_.top, tppy_),
@@ -769,25 +815,21 @@ bool Form1::on_configure_event(GdkEventConfigure* event) {
             return handled;
         }
     }
-    // A move or resize by the user or the window manager. The window's place is read back
-    // through its frame, which answers nonsense while the window manager is between two
-    // framings ((0, 0) among others); the report itself says where the client area is. Only
-    // a place that lies the frame's width above and left of the client area is one: exactly
-    // that when the manager has told the frame, else within what a frame could be.
+    // A move or resize by the user or the window manager. Only the manager's own reports
+    // (synthetic ones) say where the client area lies on the screen. The server's reports give
+    // a place within the frame, which the toolkit turns into a place on the screen when it reads
+    // them, possibly while the manager is between two framings and the frame stands anywhere
+    // ((0, 0) among others). Nor does a maximized or minimized window have a place of its own.
     const FrameTwips frame = sizingFrame_ ? frame_ : FrameTwips{};
-    const int frameLeft = event->x - seen.x;
-    const int frameTop = event->y - seen.y;
-    constexpr int kLargestFrame = 100;
-    const bool placeKnown =
-        frameReported_
-            ? frameLeft == pixels(frame.left, tppx_) && frameTop == pixels(frame.top, tppy_)
-            : frameLeft >= 0 && frameTop >= 0 && frameLeft <= kLargestFrame &&
-                  frameTop <= kLargestFrame;
     TwipRect r = bounds_;
-    if (placeKnown &&
-        (seen.x != pixels(bounds_.left, tppx_) || seen.y != pixels(bounds_.top, tppy_))) {
-        r.left = static_cast<float>(seen.x) * tppx_;
-        r.top = static_cast<float>(seen.y) * tppy_;
+    if (event->send_event != 0 && !geometryHeld()) {
+        const float left = static_cast<float>(event->x) * tppx_ - frame.left;
+        const float top = static_cast<float>(event->y) * tppy_ - frame.top;
+        if (pixels(left, tppx_) != pixels(bounds_.left, tppx_) ||
+            pixels(top, tppy_) != pixels(bounds_.top, tppy_)) {
+            r.left = static_cast<float>(pixels(left, tppx_)) * tppx_;
+            r.top = static_cast<float>(pixels(top, tppy_)) * tppy_;
+        }
     }
     const TwipRect client = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
     const bool resized =

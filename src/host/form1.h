@@ -131,6 +131,7 @@ public:
 protected:
     bool on_delete_event(GdkEventAny* event) override;
     bool on_configure_event(GdkEventConfigure* event) override;
+    bool on_window_state_event(GdkEventWindowState* event) override;
     bool on_focus_out_event(GdkEventFocus* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
     void on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
@@ -152,6 +153,8 @@ private:
     void writePosition();
     void applyBoundsToWindow();
     void windowStateWatch();
+    // Maximized, full-screen or minimized: the window manager holds the window's geometry.
+    bool geometryHeld() const;
     void updateInputShape();
     // Takes the frame the window manager reports; a frame shown with a guess is corrected so
     // the gauges stay put.
@@ -183,11 +186,13 @@ private:
     bool frameRemoved_ = false;
     bool wasMinimized_ = false;
     bool maximizeHandled_ = false;
+    // The client area the window had before the window manager maximized or minimized it; it
+    // gets it back when the manager lets go.
+    std::optional<TwipRect> heldClient_;
     int captionMargin_ = 0;
     // The frame the sizing frame adds around the gauges: the window manager's own once it has
     // said, until then the caption margin above and seven pixels left and right.
     FrameTwips frame_;
-    bool frameReported_ = false;
     sigc::connection focusRecheck_;
     std::unique_ptr<FrameExtentsProbe> frameProbe_;
     std::optional<FrameExtentsWatch> frameWatch_;

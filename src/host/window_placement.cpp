@@ -19,6 +19,19 @@ TwipRect withoutFrame(const TwipRect& outer, const FrameTwips& frame) {
             outer.height - frame.top - frame.bottom};
 }
 
+ViewMargins viewMargins(float tppx, float tppy) {
+    // Laid out at 96 dpi, where a pixel is 15 twips: the same pixels at every resolution, as
+    // the gauges are sized in pixels. Taken as twips they would make the gauges wider than the
+    // window on a denser screen.
+    constexpr float kTwipsAt96Dpi = 15;
+    return {-15 / kTwipsAt96Dpi * tppx, -30 / kTwipsAt96Dpi * tppy, 605 / kTwipsAt96Dpi * tppx,
+            30 / kTwipsAt96Dpi * tppy};
+}
+
+float gaugeWidthPixels(float viewWidthTwips, bool sideBySide, float tppx) {
+    return sideBySide ? viewWidthTwips / 2 / tppx - 20 : viewWidthTwips / tppx - 40;
+}
+
 namespace {
 
 // A stored size the window could not sensibly have (a hand-edited or damaged file) counts as

@@ -51,6 +51,21 @@ struct FrameTwips {
 TwipRect withFrame(const TwipRect& client, const FrameTwips& frame);
 TwipRect withoutFrame(const TwipRect& outer, const FrameTwips& frame);
 
+// Where the page's view lies in the window, in twips: its top-left corner relative to the
+// client area's, and how much wider and (with the frame shown) higher than the client area it
+// is, so that the part of it beyond the gauges lies outside the window.
+struct ViewMargins {
+    float left = 0;
+    float top = 0;
+    float extraWidth = 0;
+    float extraHeightFramed = 0;
+};
+ViewMargins viewMargins(float tppx, float tppy);
+
+// Each gauge's width in pixels in a view this wide, as the page is scaled to it: side by side
+// half the view less 20 pixels, stacked the whole view less 40.
+float gaugeWidthPixels(float viewWidthTwips, bool sideBySide, float tppx);
+
 // Caption margin in twips: caption height plus ten pixels, rounded half to even.
 int captionMarginTwips(float tppy, int captionHeightPx);
 

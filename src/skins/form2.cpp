@@ -286,10 +286,12 @@ void Form2::buildControls() {
                static_cast<int>(std::lround(93 * scaleY_)));
     separator_.show();
 
-    // Long skin and device names are cut short instead of widening the lists.
+    // Long skin and device names are cut short instead of widening the lists, and so the
+    // dialog: a list asks for no more width than its placed size.
     for (Gtk::ComboBoxText* combo : {&Combo1, &Combo2, &sourceList}) {
         for (Gtk::CellRenderer* cell : combo->get_cells()) {
             cell->set_property("ellipsize", Pango::ELLIPSIZE_END);
+            cell->set_property("max-width-chars", 1);
         }
     }
 

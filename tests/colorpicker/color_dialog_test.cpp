@@ -109,6 +109,38 @@ TEST_F(PickerTest, NumericBoxes) {
     EXPECT_EQ(dialog.txtHue.get_text(), "0");
 }
 
+// What typing over a box's selected number does: the selection goes, then each key's digit
+// goes in at the caret. The box read as empty in between must not take a "0" that the
+// digits would then land in front of.
+TEST_F(PickerTest, DigitsTypedOverTheSelectedNumberReplaceIt) {
+    struct Case {
+        Gtk::Entry frmWheelColorDialog::*box;
+        const char* typed;
+        int (ColorWheelModel::*read)() const;
+        int expected;
+    };
+    const Case cases[] = {
+        {&frmWheelColorDialog::txtGreen, "5", &ColorWheelModel::G, 5},
+        {&frmWheelColorDialog::txtRed, "7", &ColorWheelModel::r, 7},
+        {&frmWheelColorDialog::txtRed, "50", &ColorWheelModel::r, 50},
+        {&frmWheelColorDialog::txtBlue, "0", &ColorWheelModel::B, 0},
+        {&frmWheelColorDialog::txtHue, "45", &ColorWheelModel::H, 45},
+    };
+    for (const Case& c : cases) {
+        frmWheelColorDialog& dialog = open(rgb(255, 174, 30));
+        Gtk::Entry& box = dialog.*c.box;
+        box.select_region(0, -1);
+        box.delete_selection();
+        for (const char* key = c.typed; *key != '\0'; ++key) {
+            int at = box.get_position();
+            box.insert_text(std::string(1, *key), 1, at);
+            box.set_position(at);
+        }
+        EXPECT_EQ(std::string(box.get_text()), c.typed);
+        EXPECT_EQ((wheel().*c.read)(), c.expected) << c.typed;
+    }
+}
+
 TEST_F(PickerTest, HostileTextNeverLeavesTheRange) {
     const char* texts[] = {"",   "-",    "999", "1e9", "ÿþ€", "%s%n", "+3",
                            ".5", "&HFF", "\t9", "٣",   "0x1", "--1",  "99999999999"};
@@ -428,6 +460,10 @@ TEST(PickerLayout, WheelHintGoesSmallWhenTheRoomBelowIsLow) {
     EXPECT_DOUBLE_EQ(hint.box.height, 480);
     EXPECT_DOUBLE_EQ(hint.box.bottom(), 6250 - 90);
     EXPECT_EQ(asked.back(), (std::pair{2540.0 - 150, true}));
+    // A desktop font taller than the layout allows for never puts the hint over the hex box.
+    for (const double height : {390.0, 600.0, 760.0, 900.0}) {
+        EXPECT_GE(placeWheelHint(normal, lines(height)).box.y, normal.hexBox.bottom()) << height;
+    }
 
     input.parametersVisible = false;
     const DialogLayout compact = layoutPickerDialog(input);

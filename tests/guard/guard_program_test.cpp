@@ -100,6 +100,20 @@ protected:
         return std::to_string(m.x + 60) + " " + std::to_string(m.y + 60);
     }
 
+    // Opens the options dialog and clicks its "Screen Saver"; returns the dialog's window, or
+    // "" when none came.
+    std::string toggleScreenSaver() {
+        run("xdotool mousemove --sync " + gaugePoint() + " click 3");
+        const std::string dialog = otherWindow(kMeter, meter_);
+        if (!dialog.empty()) {
+            const Geometry d = geometryOf(dialog);
+            // "Screen Saver" lies at (296, 96) in the dialog.
+            run("xdotool mousemove --sync " + std::to_string(d.x + 305) + " " +
+                std::to_string(d.y + 106) + " click 1");
+        }
+        return dialog;
+    }
+
     BackgroundCommand compositor_;
     BackgroundCommand tone_;
     bool sharedCompositor_ = false;
@@ -178,15 +192,24 @@ TEST_F(GuardProgramTest, UncheckingScreenSaverRemovesItAndLeavesTheMeterOnTop) {
     // "Always on top": the meter sits above the guard.
     EXPECT_TRUE(waitFor([&] { return stackedAbove(meter_, guard); }, 5));
 
-    run("xdotool mousemove --sync " + gaugePoint() + " click 3");
-    const std::string dialog = otherWindow(kMeter, meter_);
+    const std::string dialog = toggleScreenSaver();
     ASSERT_FALSE(dialog.empty()) << log();
-    const Geometry d = geometryOf(dialog);
-    // "Screen Saver" lies at (296, 96) in the dialog.
-    run("xdotool mousemove --sync " + std::to_string(d.x + 305) + " " + std::to_string(d.y + 106) +
-        " click 1");
     EXPECT_TRUE(waitFor([] { return window(kGuard).empty(); }, 5)) << log();
     EXPECT_NE(run("xprop -id " + meter_ + " _NET_WM_STATE").find("ABOVE"), std::string::npos);
+    EXPECT_EQ(close(), 0) << log();
+}
+
+TEST_F(GuardProgramTest, TickedWhileOnTopItStaysBelowTheMeterAndTheDialog) {
+    startCompositor();
+    startWith({{"ScreenSaver", "0"}, {"OnTop", "1"}});
+    const std::string dialog = toggleScreenSaver();
+    ASSERT_FALSE(dialog.empty()) << log();
+    const std::string guard = waitForGuard();
+    ASSERT_FALSE(guard.empty()) << log();
+    // Past the moment the order is made after the guard shows; it must then hold.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(stackedAbove(meter_, guard)) << run("xprop -root _NET_CLIENT_LIST_STACKING");
+    EXPECT_TRUE(stackedAbove(dialog, guard)) << run("xprop -root _NET_CLIENT_LIST_STACKING");
     EXPECT_EQ(close(), 0) << log();
 }
 

@@ -99,7 +99,11 @@ TEST_F(PointerProgramTest, ADoubleClickTogglesTheSizeWhetherOrNotTheFrameShows) 
     ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width < doubled.width * 2 / 3; }, 5))
         << log();
     EXPECT_EQ(ReadINI("Position", "ScaleDouble", folder_ / "vu.ini"), "0");
-    EXPECT_NEAR(geometryOf(meter_).width, doubled.width / 2, 2);
+    const Geometry single = geometryOf(meter_);
+    EXPECT_NEAR(single.width, doubled.width / 2, 2);
+    // The size changes about the bottom-left corner: the meter never jumps elsewhere.
+    EXPECT_EQ(single.x, doubled.x);
+    EXPECT_NEAR(single.y + single.height, doubled.y + doubled.height, 1);
     // Now with the frame already shown.
     slowClick();
     ASSERT_TRUE(waitFramed(true)) << log();
@@ -107,6 +111,7 @@ TEST_F(PointerProgramTest, ADoubleClickTogglesTheSizeWhetherOrNotTheFrameShows) 
     ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width > doubled.width * 3 / 4; }, 5))
         << log();
     EXPECT_EQ(ReadINI("Position", "ScaleDouble", folder_ / "vu.ini"), "1");
+    EXPECT_TRUE(waitGeometry(doubled)) << log();
     EXPECT_EQ(close(), 0) << log();
 }
 
@@ -158,6 +163,66 @@ TEST_F(PointerProgramTest, MaximizingFromTheFrameLosesTheFrame) {
     ASSERT_TRUE(waitFramed(true)) << log();
     run("wmctrl -r 'Sorvane - Brivex' -b add,maximized_vert,maximized_horz");
     EXPECT_TRUE(waitFor([this] { return !framed(); }, 3)) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+// Maximized from the frame and restored by the window manager (as the frame's buttons do),
+// before and after the state watch has taken the frame away: hiding the frame then returns
+// the meter to the rectangle it had before the frame was shown, and it still takes
+// double-clicks.
+TEST_F(PointerProgramTest, MaximizedAndRestoredTheMeterComesBackToItsRectangle) {
+    const Geometry before = geometryOf(meter_);
+    const std::string state = "wmctrl -i -r " + meter_ + " -b ";
+    for (const int maximizedMs : {100, 1600}) {
+        SCOPED_TRACE(maximizedMs);
+        clickAt(before.x + before.width / 4, before.y + before.height / 2);
+        ASSERT_TRUE(waitFramed(true)) << log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run(state + "add,maximized_vert,maximized_horz");
+        ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width > 1800; }, 5)) << log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(maximizedMs));
+        run(state + "remove,maximized_vert,maximized_horz");
+        ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width < 1800; }, 5)) << log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        if (framed()) {
+            slowClick();
+            ASSERT_TRUE(waitFramed(false)) << log();
+        }
+        EXPECT_TRUE(waitGeometry(before))
+            << geometryOf(meter_).width << "x" << geometryOf(meter_).height << log();
+    }
+    clickAt(before.x + before.width / 8, before.y + before.height / 2,
+            "click --repeat 2 --delay 120 1");
+    EXPECT_TRUE(waitFor([&] { return geometryOf(meter_).width < before.width * 2 / 3; }, 5))
+        << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+// Minimized with the frame shown and restored, again and again: the gauges come back where
+// they were, framed and after the frame is hidden.
+TEST_F(PointerProgramTest, MinimizedWithTheFrameTheMeterComesBackToItsRectangle) {
+    const Geometry before = geometryOf(meter_);
+    clickAt(before.x + before.width / 4, before.y + before.height / 2);
+    ASSERT_TRUE(waitFramed(true)) << log();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run("xdotool windowminimize --sync " + meter_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        run("wmctrl -i -a " + meter_);
+        ASSERT_TRUE(waitFor([this] { return !window("Sorvane - Brivex").empty(); }, 5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE(waitGeometry(before)) << "framed";
+    }
+    mouse("mousemove --sync " + std::to_string(before.x + before.width / 4) + " " +
+          std::to_string(before.y + before.height / 2));
+    if (framed()) {
+        slowClick();
+        ASSERT_TRUE(waitFramed(false)) << log();
+    }
+    EXPECT_TRUE(waitGeometry(before))
+        << geometryOf(meter_).x << "," << geometryOf(meter_).y << " " << geometryOf(meter_).width
+        << "x" << geometryOf(meter_).height;
     EXPECT_EQ(close(), 0) << log();
 }
 

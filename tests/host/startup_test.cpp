@@ -84,6 +84,24 @@ TEST_F(StartupTest, FirstStartInstallsEverythingAndLaterStartsOnlyThePage) {
     EXPECT_FALSE(fs::exists(root_ / "opened")) << "the help opens only at the first start";
 }
 
+// The tip is all there is of the program until it is answered, so minimized it keeps its
+// entry in the panel, which lists a window that is neither transient for another window nor
+// asks to be left out.
+TEST_F(StartupTest, TheFirstStartTipMinimizedKeepsItsPanelEntry) {
+    start();
+    ASSERT_TRUE(waitFor([] { return !window("Sorvane").empty(); })) << log();
+    const std::string tip = window("Sorvane");
+    run("xdotool windowminimize --sync " + tip);
+    EXPECT_EQ(run("xprop -id " + tip + " WM_TRANSIENT_FOR").find("window id"), std::string::npos);
+    EXPECT_EQ(run("xprop -id " + tip + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+    // Back from the panel and answered, it lets the meter come.
+    run("wmctrl -i -a " + tip);
+    ASSERT_TRUE(waitFor([] { return !window("Sorvane").empty(); }, 10)) << log();
+    run("xdotool windowactivate --sync " + tip + " key --clearmodifiers Return");
+    ASSERT_TRUE(waitForMeter()) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
 TEST_F(StartupTest, UnwritableResourcesAndABrokenPageImageLeaveTheProgramRunning) {
     // A folder where an image should go: it cannot be written, and the page finds no image
     // there.
@@ -106,7 +124,8 @@ TEST_F(StartupTest, ADamagedSettingsFileNeitherEndsTheProgramNorHidesTheWindow) 
     {
         std::ofstream ini(folder_ / "vu.ini", std::ios::binary);
         ini << "\x01\xff\xfe junk \x7f\n[Position]\nWidth=-500\nHeight=1e30\nLeft=abc\n"
-            << "Top=99999999\nScaleDouble=\x02\n" << std::string(10000, 'x') << "\n"
+            << "Top=99999999\nScaleDouble=\x02\n"
+            << std::string(10000, 'x') << "\n"
             << "[Startup]\nOpacity=-7\nOnTop=yes\nSkin=..\\..\\etc\\";
     }
     start();

@@ -69,6 +69,27 @@ TEST(WindowPlacement, DefaultsGrowWithTheScreenAt144Dpi) {
     EXPECT_NEAR(r.top / 10, 1080 - 479 / 1.34 * 1.5 - 45, 0.01);
 }
 
+// The view's pixels at 96 dpi are the layout every other resolution scales: there the gauges
+// fill the window to within a pixel, and at no resolution do they reach past its right edge.
+TEST(MeterView, GaugesFitTheWindowAtEveryResolution) {
+    const ViewMargins at96 = viewMargins(15, 15);
+    EXPECT_EQ(at96.left, -15);
+    EXPECT_EQ(at96.top, -30);
+    EXPECT_EQ(at96.extraWidth, 605);
+    EXPECT_EQ(at96.extraHeightFramed, 30);
+    for (const float tpp : {15.0f, 10.0f, 7.5f, 12.0f}) {
+        for (const float windowPx : {693.0f, 1040.0f, 300.0f}) {
+            const ViewMargins view = viewMargins(tpp, tpp);
+            const float viewWidth = windowPx * tpp + view.extraWidth;
+            const float sideBySide = view.left / tpp + 2 * gaugeWidthPixels(viewWidth, true, tpp);
+            const float stacked = view.left / tpp + gaugeWidthPixels(viewWidth, false, tpp);
+            EXPECT_LE(sideBySide, windowPx + 0.5f) << tpp << " twips/px, " << windowPx << " px";
+            EXPECT_GE(sideBySide, windowPx - 1.5f) << tpp << " twips/px, " << windowPx << " px";
+            EXPECT_LE(stacked, windowPx + 0.5f) << tpp << " twips/px, " << windowPx << " px";
+        }
+    }
+}
+
 TEST(PixelMeasure, SevenSignificantDigitsWithAPeriodAndCommaAcceptedOnRead) {
     EXPECT_EQ(formatPixelMeasure(928 / 1.34f), "692.5373");
     EXPECT_EQ(formatPixelMeasure(300), "300");

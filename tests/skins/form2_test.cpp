@@ -362,6 +362,28 @@ TEST_F(Form2Test, TabReachesEveryControlAndMnemonicsAreUnique) {
 // /tmp/form2-shots/; run it by hand (--gtest_also_run_disabled_tests), under tests/env/run.
 // The toolkit takes the resolution from Xft.dpi, so for another one set that resource too:
 //   xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi: 144"
+// The skin lists cut a long name short: the dialog keeps its size whatever the skin is called.
+TEST_F(Form2Test, LongSkinNamesLeaveTheDialogsSize) {
+    const auto size = [](Form2& form) {
+        int minimum = 0;
+        int natural = 0;
+        form.get_preferred_width(minimum, natural);
+        return natural;
+    };
+    const int usual = size(loadForm("Brivex\\"));
+    form_.reset();
+    std::string accented; // 250 bytes of two-byte characters
+    for (int i = 0; i < 125; ++i) {
+        accented += "\xc3\xa9";
+    }
+    for (const std::string& folder : {std::string(80, 'n'), std::string(250, 'w'), accented}) {
+        fs::copy(builtinSkins() / "Brivex", skins() / folder, fs::copy_options::recursive);
+        EXPECT_EQ(size(loadForm(folder + "\\")), usual) << folder.size() << " bytes";
+        form_.reset();
+        fs::remove_all(skins() / folder);
+    }
+}
+
 TEST_F(Form2Test, DISABLED_Screenshot) {
     const float tpp = static_cast<float>(sorvane::twipsPerPixelX());
     Form2& form = loadForm("Brivex\\", tpp);
