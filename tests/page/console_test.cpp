@@ -152,6 +152,11 @@ TEST_F(ConsoleTest, AClearRunSucceedsAndAWrongArgumentIsAUsageError) {
     const ConsoleRun usage = run("", "--bogus");
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.errors.find("usage"), std::string::npos) << usage.errors;
+    // Asked for, the usage is the answer, not an error.
+    const ConsoleRun help = run("", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage"), std::string::npos) << help.out;
+    EXPECT_EQ(help.errors, "");
 }
 
 TEST(PageConsoleTest, WithoutAViewportTheWheelsHalvesAreThoseOfBothGaugesSideBySide) {
