@@ -73,6 +73,17 @@ bool removeIfAbandoned(int folderFd, const char* name) {
     return removed;
 }
 
+// The new name lives in the folder's own entries: until they reach the disk, a power cut can
+// bring back the old file, or none. The rename has happened either way, so a folder that cannot
+// be opened for reading (writable but not listable) or flushed is left as the system keeps it.
+void flushFolder(int folderFd) {
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 std::optional<pid_t> temporaryFileOwner(std::string_view name) {
@@ -178,8 +189,8 @@ PendingFile PendingFile::make(int folderFd, Sweep sweep, std::string_view purpos
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : folderFd_(std::exchange(other.folderFd_, -1)), fd_(std::exchange(other.fd_, -1)),
-      finished_(other.finished_), name_(std::move(other.name_)), folder_(std::move(other.folder_)),
-      createError_(other.createError_) {
+      finished_(other.finished_), flushed_(other.flushed_), name_(std::move(other.name_)),
+      folder_(std::move(other.folder_)), createError_(other.createError_) {
     other.name_.clear();
 }
 
@@ -189,6 +200,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         folderFd_ = std::exchange(other.folderFd_, -1);
         fd_ = std::exchange(other.fd_, -1);
         finished_ = other.finished_;
+        flushed_ = other.flushed_;
         name_ = std::move(other.name_);
         other.name_.clear();
         folder_ = std::move(other.folder_);
@@ -229,6 +241,7 @@ std::error_code PendingFile::finish(const FinishOptions& options) {
     if (!error && options.flushToDisk && ::fsync(fd_) != 0) {
         error = lastError();
     }
+    flushed_ = options.flushToDisk;
     if (::close(std::exchange(fd_, -1)) != 0 && !error) {
         error = lastError();
     }
@@ -254,6 +267,9 @@ std::error_code PendingFile::commit(const std::string& finalName) {
         return error;
     }
     name_.clear();
+    if (flushed_) {
+        flushFolder(folderFd_);
+    }
     reset();
     return {};
 }

@@ -68,8 +68,9 @@ public:
     // failure the temporary is removed.
     std::error_code finish(const FinishOptions& options = {});
     // Renames the temporary over finalName in the same folder (finishing it with the default
-    // options first if that was not done). The rename replaces a link planted under the final
-    // name instead of writing through it. On failure the temporary is removed.
+    // options first if that was not done) and, for a file finished with flushToDisk, flushes
+    // the folder, so the new name is on the disk too. The rename replaces a link planted under
+    // the final name instead of writing through it. On failure the temporary is removed.
     std::error_code commit(const std::string& finalName);
     // Drops the temporary.
     void discard();
@@ -82,6 +83,7 @@ private:
     int folderFd_ = -1;
     int fd_ = -1;
     bool finished_ = false;
+    bool flushed_ = false;
     std::string name_;
     std::filesystem::path folder_;
     std::error_code createError_;

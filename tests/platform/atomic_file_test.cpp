@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -18,6 +19,19 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+// Every folder this process flushes, by inode: the helper is linked into this test, so its
+// fsync calls come here before they go on to the system's.
+std::vector<ino_t> flushedFolders;
+
+extern "C" int fsync(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        flushedFolders.push_back(info.st_ino);
+    }
+    static const auto systemFsync = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    return systemFsync(fd);
+}
 
 namespace sorvane {
 namespace {
@@ -293,6 +307,26 @@ TEST(AtomicFileTest, TheNextWriteClearsTemporariesOfKilledWritersOnly) {
         const auto owner = temporaryFileOwner(name);
         EXPECT_TRUE(!owner || name == temporaryName(dead, 90)) << name << " stayed";
     }
+}
+
+TEST(AtomicFileTest, AFlushedFileIsCommittedWithItsFolderFlushed) {
+    testing::TempFolder folder;
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.path().c_str(), &info), 0);
+    // An earlier test's folder may have had the same inode.
+    flushedFolders.clear();
+    const auto flushes = [&] {
+        return std::count(flushedFolders.begin(), flushedFolders.end(), info.st_ino);
+    };
+    ASSERT_FALSE(replaceFile(folder.path() / "vu.ini", "saved"));
+    EXPECT_EQ(flushes(), 1);
+    // A file that asked for no flush (the skin installer's entries) costs no folder flush either.
+    PendingFile entry = PendingFile::create(folder.path());
+    ASSERT_TRUE(entry);
+    ASSERT_FALSE(entry.finish({.mode = {}, .flushToDisk = false}));
+    ASSERT_FALSE(entry.commit("Gauge.png"));
+    EXPECT_EQ(flushes(), 1);
+    EXPECT_EQ(contentOf(folder.path() / "vu.ini"), "saved");
 }
 
 } // namespace
