@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -44,6 +45,47 @@ bool isPurpose(std::string_view word) {
            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// Earlier releases named their temporaries otherwise: the INI writer ".sorvane-ini-<pid>-<n>.tmp",
+// the download ".sorvane-download-XXXXXX" (mkstemp's six characters, no writer named).
+constexpr std::string_view kOldIniPrefix = ".sorvane-ini-";
+constexpr std::string_view kOldIniSuffix = ".tmp";
+constexpr std::string_view kOldDownloadPrefix = ".sorvane-download-";
+constexpr std::size_t kOldDownloadRandom = 6;
+// A download of those releases ended within a minute; one untouched for an hour was abandoned.
+constexpr time_t kOldDownloadAge = 60 * 60;
+
+std::optional<pid_t> pidOf(std::string_view digitsText) {
+    const auto pid = digits(digitsText);
+    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(*pid);
+}
+
+std::optional<pid_t> oldIniTemporaryOwner(std::string_view name) {
+    if (!name.starts_with(kOldIniPrefix) || !name.ends_with(kOldIniSuffix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(kOldIniPrefix.size());
+    name.remove_suffix(kOldIniSuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || !digits(name.substr(dash + 1))) {
+        return std::nullopt;
+    }
+    return pidOf(name.substr(0, dash));
+}
+
+bool isOldDownloadTemporary(std::string_view name) {
+    if (!name.starts_with(kOldDownloadPrefix) ||
+        name.size() != kOldDownloadPrefix.size() + kOldDownloadRandom) {
+        return false;
+    }
+    name.remove_prefix(kOldDownloadPrefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 bool processGone(pid_t pid) {
     // EPERM means a process of another user runs under that number: not gone.
     return ::kill(pid, 0) != 0 && errno == ESRCH;
@@ -51,11 +93,15 @@ bool processGone(pid_t pid) {
 
 // The writer holds a lock on its temporary until it is done, so a temporary of a writer whose
 // PID this process cannot see (another PID namespace sharing the folder) is left alone too.
-bool removeIfAbandoned(int folderFd, const char* name) {
+// A file left unchanged for less than minimumAge seconds is taken to be still in use.
+bool removeIfAbandoned(int folderFd, const char* name, time_t minimumAge = 0) {
     struct stat named {};
     // Looked at before it is opened: opening a device or a FIFO someone gave our naming could
     // have effects of its own.
     if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) {
+        return false;
+    }
+    if (minimumAge > 0 && ::time(nullptr) - named.st_mtime < minimumAge) {
         return false;
     }
     const int fd =
@@ -101,12 +147,7 @@ std::optional<pid_t> temporaryFileOwner(std::string_view name) {
     if (purposeDash != std::string_view::npos && !isPurpose(name.substr(0, purposeDash))) {
         return std::nullopt;
     }
-    const auto pid =
-        digits(purposeDash == std::string_view::npos ? name : name.substr(purposeDash + 1));
-    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<pid_t>(*pid);
+    return pidOf(purposeDash == std::string_view::npos ? name : name.substr(purposeDash + 1));
 }
 
 std::size_t removeStaleTemporaries(int folderFd) {
@@ -123,9 +164,14 @@ std::size_t removeStaleTemporaries(int folderFd) {
     const pid_t self = ::getpid();
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(listing)) {
-        const auto owner = temporaryFileOwner(entry->d_name);
-        if (owner && *owner != self && processGone(*owner) &&
-            removeIfAbandoned(folderFd, entry->d_name)) {
+        auto owner = temporaryFileOwner(entry->d_name);
+        if (!owner) {
+            owner = oldIniTemporaryOwner(entry->d_name);
+        }
+        if (owner ? *owner != self && processGone(*owner) &&
+                        removeIfAbandoned(folderFd, entry->d_name)
+                  : isOldDownloadTemporary(entry->d_name) &&
+                        removeIfAbandoned(folderFd, entry->d_name, kOldDownloadAge)) {
             ++removed;
         }
     }

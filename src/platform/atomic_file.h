@@ -21,8 +21,10 @@ namespace sorvane {
 std::optional<pid_t> temporaryFileOwner(std::string_view name);
 
 // Removes from the folder the temporaries of writers that died before they finished (the name's
-// process no longer runs and nothing holds the file). Only regular files of our own naming
-// directly in this folder are touched; links are never followed. Returns how many went.
+// process no longer runs and nothing holds the file), the earlier releases' namings included
+// (whose download temporary names no writer: it goes once nothing holds it and it has not
+// changed for an hour). Only regular files of our own naming directly in this folder are
+// touched; links are never followed. Returns how many went.
 std::size_t removeStaleTemporaries(int folderFd);
 
 // How a finished temporary becomes durable.

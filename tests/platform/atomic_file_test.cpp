@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -327,6 +328,42 @@ TEST(AtomicFileTest, AFlushedFileIsCommittedWithItsFolderFlushed) {
     ASSERT_FALSE(entry.commit("Gauge.png"));
     EXPECT_EQ(flushes(), 1);
     EXPECT_EQ(contentOf(folder.path() / "vu.ini"), "saved");
+}
+
+TEST(AtomicFileTest, TemporariesOfEarlierReleasesGoUnderTheSameRules) {
+    testing::TempFolder folder;
+    const fs::path dir = folder.path();
+    const pid_t dead = ::fork();
+    if (dead == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    const auto aged = [&](const std::string& name) {
+        put(dir / name, "left over");
+        fs::last_write_time(dir / name, old);
+    };
+    const std::string deadPid = std::to_string(dead);
+    put(dir / (".sorvane-ini-" + deadPid + "-3.tmp"), "");
+    put(dir / ".sorvane-ini-1-4.tmp", ""); // a writer that still runs
+    put(dir / (".sorvane-ini-" + deadPid + "-x.tmp"), "");
+    aged(".sorvane-download-Ab12Cd");
+    put(dir / ".sorvane-download-Xy34Zw", ""); // maybe still arriving
+    aged(".sorvane-download-Ab12C");
+    aged(".sorvane-download-Ab12Cd.zip");
+    aged(".sorvane-download-Ef56Gh");
+    const int held = ::open((dir / ".sorvane-download-Ef56Gh").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const int folderFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(removeStaleTemporaries(folderFd), 2u);
+    ::close(folderFd);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{
+                                ".sorvane-download-Ab12C", ".sorvane-download-Ab12Cd.zip",
+                                ".sorvane-download-Ef56Gh", ".sorvane-download-Xy34Zw",
+                                ".sorvane-ini-1-4.tmp", ".sorvane-ini-" + deadPid + "-x.tmp"}));
+    ::close(held);
 }
 
 } // namespace
