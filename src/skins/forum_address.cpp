@@ -101,7 +101,8 @@ std::string attachmentAddressProblem(const std::string& url, const std::string& 
         authority = "[" + authority + "]";
     }
     if (g_uri_get_port(uri) != -1) {
-        authority += ":" + std::to_string(g_uri_get_port(uri));
+        // Not ":" + a temporary: GCC 12 takes that for an overlapping copy (-Wrestrict).
+        authority.append(":").append(std::to_string(g_uri_get_port(uri)));
     }
     const bool hasUser = g_uri_get_userinfo(uri) != nullptr;
     g_uri_unref(uri);
