@@ -62,17 +62,25 @@ std::optional<pid_t> pidOf(std::string_view digitsText) {
     return static_cast<pid_t>(*pid);
 }
 
+// What a temporary's name holds before its "-<counter>": the name between prefix and suffix,
+// without the counter; nothing for a name of another form.
+std::optional<std::string_view> beforeCounter(std::string_view name, std::string_view prefix,
+                                              std::string_view suffix) {
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(suffix.size());
+    const std::size_t counterDash = name.rfind('-');
+    if (counterDash == std::string_view::npos || !digits(name.substr(counterDash + 1))) {
+        return std::nullopt;
+    }
+    return name.substr(0, counterDash);
+}
+
 std::optional<pid_t> oldIniTemporaryOwner(std::string_view name) {
-    if (!name.starts_with(kOldIniPrefix) || !name.ends_with(kOldIniSuffix)) {
-        return std::nullopt;
-    }
-    name.remove_prefix(kOldIniPrefix.size());
-    name.remove_suffix(kOldIniSuffix.size());
-    const std::size_t dash = name.find('-');
-    if (dash == std::string_view::npos || !digits(name.substr(dash + 1))) {
-        return std::nullopt;
-    }
-    return pidOf(name.substr(0, dash));
+    const auto pid = beforeCounter(name, kOldIniPrefix, kOldIniSuffix);
+    return pid ? pidOf(*pid) : std::nullopt;
 }
 
 bool isOldDownloadTemporary(std::string_view name) {
@@ -132,17 +140,12 @@ void flushFolder(int folderFd) {
 
 } // namespace
 
-std::optional<pid_t> temporaryFileOwner(std::string_view name) {
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
+std::optional<pid_t> temporaryFileOwner(std::string_view fileName) {
+    const auto owner = beforeCounter(fileName, kPrefix, kSuffix);
+    if (!owner) {
         return std::nullopt;
     }
-    name.remove_prefix(kPrefix.size());
-    name.remove_suffix(kSuffix.size());
-    const std::size_t counterDash = name.rfind('-');
-    if (counterDash == std::string_view::npos || !digits(name.substr(counterDash + 1))) {
-        return std::nullopt;
-    }
-    name = name.substr(0, counterDash);
+    const std::string_view name = *owner;
     const std::size_t purposeDash = name.rfind('-');
     if (purposeDash != std::string_view::npos && !isPurpose(name.substr(0, purposeDash))) {
         return std::nullopt;
