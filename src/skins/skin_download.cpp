@@ -108,7 +108,7 @@ void SkinDownload::arrived(const std::string& fileName, const std::string& probl
         const std::string skinName = skinPath.substr(0, skinPath.size() - 1);
         const fs::path skinFolder = host_.skinsFolder() / skinName;
         const fs::path installed =
-            host_.skinsFolder() / (skinName + std::string(kInstalledArchiveEnding));
+            host_.skinsFolder() / std::string(skinName).append(kInstalledArchiveEnding);
         std::error_code error;
         const bool hadFolder = fs::exists(fs::symlink_status(skinFolder, error));
         const bool hadInstalled = fs::exists(fs::symlink_status(installed, error));

@@ -276,8 +276,10 @@ TEST_F(SkinInstallerTest, LimitsStopOneArchiveAtTheBound) {
     const SkinArchiveLimits limits{.maxTotalBytes = 1 << 20, .maxEntries = 50};
     std::vector<Entry> many;
     auto numbered = [](int i) {
-        std::string digits = std::to_string(i);
-        return "f" + std::string(3 - digits.size(), '0') + digits + ".txt";
+        const std::string digits = std::to_string(i);
+        // Appended, not joined to temporaries: GCC 12 takes that for an overlapping copy.
+        std::string name = "f";
+        return name.append(3 - digits.size(), '0').append(digits).append(".txt");
     };
     for (int i = 0; i < 200; ++i) {
         many.push_back({numbered(i), "x"});
