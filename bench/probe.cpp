@@ -89,7 +89,11 @@ void appendList(std::string& line, const char* key, const std::array<gint64, kRi
     line += '=';
     const std::uint64_t first = count > kRing ? count - kRing : 0;
     for (std::uint64_t i = first; i < count; ++i) {
-        line += (i == first ? "" : ",") + std::to_string(values[i % kRing]);
+        // Appended, not joined to a temporary: GCC 12 takes that for an overlapping copy.
+        if (i != first) {
+            line += ',';
+        }
+        line += std::to_string(values[i % kRing]);
     }
 }
 

@@ -17,7 +17,8 @@ constexpr std::string_view kMissing = "-";
 } // namespace
 
 PickerSettings::PickerSettings(fs::path file, std::string_view context)
-    : file_(std::move(file)), suffix_(context.empty() ? "" : "_" + std::string(context)) {}
+    // Appended, not "_" + a temporary: GCC 12 takes that for an overlapping copy (-Wrestrict).
+    : file_(std::move(file)), suffix_(context.empty() ? "" : std::string("_").append(context)) {}
 
 fs::path PickerSettings::defaultFile() {
     fs::path config;

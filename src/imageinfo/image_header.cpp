@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cerrno>
-#include <vector>
+#include <memory>
+#include <span>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,14 +156,15 @@ ImageInfo ReadImageInfo(const std::filesystem::path& file) {
         ::close(fd);
         return {};
     }
-    std::vector<std::uint8_t> buffer;
+    // One buffer of the longest header, never resized: growing a vector from 32 bytes made
+    // GCC 12 see a write past the first allocation (-Wstringop-overflow) that cannot happen.
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kImageHeaderBytes);
+    std::size_t have = 0;
+    const auto bytes = [&] { return std::span<const std::uint8_t>(buffer.get(), have); };
     auto readUpTo = [&](std::size_t total) {
-        const std::size_t start = buffer.size();
-        buffer.resize(total);
-        std::size_t have = start;
         while (have < total) {
             const ssize_t n =
-                ::pread(fd, buffer.data() + have, total - have, static_cast<off_t>(have));
+                ::pread(fd, buffer.get() + have, total - have, static_cast<off_t>(have));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -171,19 +173,18 @@ ImageInfo ReadImageInfo(const std::filesystem::path& file) {
             }
             have += static_cast<std::size_t>(n);
         }
-        buffer.resize(have);
         return have == total;
     };
     ImageInfo info;
     // Most skin images are PNGs whose fields sit in the first bytes; only a JPEG needs more.
     if (readUpTo(kFixedHeaderBytes)) {
-        info = imageInfoFromBytes(buffer);
+        info = imageInfoFromBytes(bytes());
         if (info.ImageType == kImageUnknown) {
             readUpTo(kImageHeaderBytes);
-            info = imageInfoFromBytes(buffer);
+            info = imageInfoFromBytes(bytes());
         }
     } else {
-        info = imageInfoFromBytes(buffer);
+        info = imageInfoFromBytes(bytes());
     }
     ::close(fd);
     return info;

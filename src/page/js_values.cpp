@@ -186,8 +186,15 @@ std::string jsNumberText(double value) {
         text = "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
     } else {
         const int exponent = n - 1;
-        text = digits.substr(0, 1) + (k > 1 ? "." + digits.substr(1) : "") + "e" +
-               (exponent < 0 ? "-" : "+") + std::to_string(std::abs(exponent));
+        // Appended piece by piece: GCC 12 takes a literal joined before a temporary for an
+        // overlapping copy (-Wrestrict), which it is not.
+        text = digits.substr(0, 1);
+        if (k > 1) {
+            text.append(".").append(digits, 1);
+        }
+        text.append("e")
+            .append(exponent < 0 ? "-" : "+")
+            .append(std::to_string(std::abs(exponent)));
     }
     return value < 0 ? "-" + text : text;
 }

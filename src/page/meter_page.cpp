@@ -385,6 +385,14 @@ void MeterPage::setViewport(double width, double height) {
     viewportSet_ = true;
 }
 
+double MeterPage::viewportWidth() const {
+    if (viewportSet_) {
+        return viewportWidth_;
+    }
+    const PageRect right = canvasRect(1);
+    return right.x + right.width;
+}
+
 PageRect MeterPage::canvasRect(int gauge) const {
     const FPSMeter* left = fpsMeter.get();
     const FPSMeter* right = fpsMeter2.get();
@@ -528,7 +536,7 @@ void MeterPage::wheel(const DocumentEvent& event) {
         d = 1;
     }
     g.differ = d;
-    const bool overLeft = event.clientX < viewportWidth_ / 2;
+    const bool overLeft = event.clientX < viewportWidth() / 2;
     const double level = jsParseInt(input(In::volumelevel));
     if (event.deltaY < 0) {
         if (overLeft) {

@@ -115,9 +115,10 @@ public:
     // The id of the element under a point ("" for the page background).
     std::string elementAt(double x, double y) const;
 
-    // The view's size, for the wheel's halves and the canvases' flow.
+    // The view's size, for the wheel's halves and the canvases' flow. Until a view gives its
+    // size, the page is as wide as both canvases side by side.
     void setViewport(double width, double height);
-    double viewportWidth() const { return viewportWidth_; }
+    double viewportWidth() const;
 
     // Where each canvas lies: side by side when both fit the view's width, the right one
     // below the left one otherwise.

@@ -52,6 +52,10 @@ bool numericInput(In input) {
     }
 }
 
+// Each timer slot of an advance runs the page's handlers, so a step of days would keep the
+// console busy for minutes; a longer preview takes several lines.
+constexpr double kLongestAdvanceMs = 60.0 * 60 * 1000;
+
 std::string jsonNumber(double value) {
     return std::isfinite(value) ? jsNumberText(value) : "null";
 }
@@ -167,6 +171,10 @@ bool PageConsole::execute(std::string_view command, std::string_view rest) {
         if (!ms || *ms < 0 || args.size() != 1) {
             return false;
         }
+        if (*ms > kLongestAdvanceMs) {
+            error_ = "more than " + jsNumberText(kLongestAdvanceMs) + " ms in one step";
+            return false;
+        }
         clock_.advance(*ms);
         return true;
     }
@@ -189,6 +197,10 @@ bool PageConsole::execute(std::string_view command, std::string_view rest) {
         const auto width = argument(0);
         const auto height = argument(1);
         if (!width || !height || args.size() != 2) {
+            return false;
+        }
+        if (*width < 0 || *height < 0) {
+            error_ = "a size below zero";
             return false;
         }
         page_.setViewport(*width, *height);

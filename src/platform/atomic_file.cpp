@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -44,6 +45,55 @@ bool isPurpose(std::string_view word) {
            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// Earlier releases named their temporaries otherwise: the INI writer ".sorvane-ini-<pid>-<n>.tmp",
+// the download ".sorvane-download-XXXXXX" (mkstemp's six characters, no writer named).
+constexpr std::string_view kOldIniPrefix = ".sorvane-ini-";
+constexpr std::string_view kOldIniSuffix = ".tmp";
+constexpr std::string_view kOldDownloadPrefix = ".sorvane-download-";
+constexpr std::size_t kOldDownloadRandom = 6;
+// A download of those releases ended within a minute; one untouched for an hour was abandoned.
+constexpr time_t kOldDownloadAge = 60 * 60;
+
+std::optional<pid_t> pidOf(std::string_view digitsText) {
+    const auto pid = digits(digitsText);
+    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(*pid);
+}
+
+// What a temporary's name holds before its "-<counter>": the name between prefix and suffix,
+// without the counter; nothing for a name of another form.
+std::optional<std::string_view> beforeCounter(std::string_view name, std::string_view prefix,
+                                              std::string_view suffix) {
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(suffix.size());
+    const std::size_t counterDash = name.rfind('-');
+    if (counterDash == std::string_view::npos || !digits(name.substr(counterDash + 1))) {
+        return std::nullopt;
+    }
+    return name.substr(0, counterDash);
+}
+
+std::optional<pid_t> oldIniTemporaryOwner(std::string_view name) {
+    const auto pid = beforeCounter(name, kOldIniPrefix, kOldIniSuffix);
+    return pid ? pidOf(*pid) : std::nullopt;
+}
+
+bool isOldDownloadTemporary(std::string_view name) {
+    if (!name.starts_with(kOldDownloadPrefix) ||
+        name.size() != kOldDownloadPrefix.size() + kOldDownloadRandom) {
+        return false;
+    }
+    name.remove_prefix(kOldDownloadPrefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 bool processGone(pid_t pid) {
     // EPERM means a process of another user runs under that number: not gone.
     return ::kill(pid, 0) != 0 && errno == ESRCH;
@@ -51,11 +101,15 @@ bool processGone(pid_t pid) {
 
 // The writer holds a lock on its temporary until it is done, so a temporary of a writer whose
 // PID this process cannot see (another PID namespace sharing the folder) is left alone too.
-bool removeIfAbandoned(int folderFd, const char* name) {
+// A file left unchanged for less than minimumAge seconds is taken to be still in use.
+bool removeIfAbandoned(int folderFd, const char* name, time_t minimumAge = 0) {
     struct stat named {};
     // Looked at before it is opened: opening a device or a FIFO someone gave our naming could
     // have effects of its own.
     if (::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) {
+        return false;
+    }
+    if (minimumAge > 0 && ::time(nullptr) - named.st_mtime < minimumAge) {
         return false;
     }
     const int fd =
@@ -73,29 +127,30 @@ bool removeIfAbandoned(int folderFd, const char* name) {
     return removed;
 }
 
+// The new name lives in the folder's own entries: until they reach the disk, a power cut can
+// bring back the old file, or none. The rename has happened either way, so a folder that cannot
+// be opened for reading (writable but not listable) or flushed is left as the system keeps it.
+void flushFolder(int folderFd) {
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
-std::optional<pid_t> temporaryFileOwner(std::string_view name) {
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) {
+std::optional<pid_t> temporaryFileOwner(std::string_view fileName) {
+    const auto owner = beforeCounter(fileName, kPrefix, kSuffix);
+    if (!owner) {
         return std::nullopt;
     }
-    name.remove_prefix(kPrefix.size());
-    name.remove_suffix(kSuffix.size());
-    const std::size_t counterDash = name.rfind('-');
-    if (counterDash == std::string_view::npos || !digits(name.substr(counterDash + 1))) {
-        return std::nullopt;
-    }
-    name = name.substr(0, counterDash);
+    const std::string_view name = *owner;
     const std::size_t purposeDash = name.rfind('-');
     if (purposeDash != std::string_view::npos && !isPurpose(name.substr(0, purposeDash))) {
         return std::nullopt;
     }
-    const auto pid =
-        digits(purposeDash == std::string_view::npos ? name : name.substr(purposeDash + 1));
-    if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<pid_t>(*pid);
+    return pidOf(purposeDash == std::string_view::npos ? name : name.substr(purposeDash + 1));
 }
 
 std::size_t removeStaleTemporaries(int folderFd) {
@@ -112,9 +167,14 @@ std::size_t removeStaleTemporaries(int folderFd) {
     const pid_t self = ::getpid();
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(listing)) {
-        const auto owner = temporaryFileOwner(entry->d_name);
-        if (owner && *owner != self && processGone(*owner) &&
-            removeIfAbandoned(folderFd, entry->d_name)) {
+        auto owner = temporaryFileOwner(entry->d_name);
+        if (!owner) {
+            owner = oldIniTemporaryOwner(entry->d_name);
+        }
+        if (owner ? *owner != self && processGone(*owner) &&
+                        removeIfAbandoned(folderFd, entry->d_name)
+                  : isOldDownloadTemporary(entry->d_name) &&
+                        removeIfAbandoned(folderFd, entry->d_name, kOldDownloadAge)) {
             ++removed;
         }
     }
@@ -178,8 +238,8 @@ PendingFile PendingFile::make(int folderFd, Sweep sweep, std::string_view purpos
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : folderFd_(std::exchange(other.folderFd_, -1)), fd_(std::exchange(other.fd_, -1)),
-      finished_(other.finished_), name_(std::move(other.name_)), folder_(std::move(other.folder_)),
-      createError_(other.createError_) {
+      finished_(other.finished_), flushed_(other.flushed_), name_(std::move(other.name_)),
+      folder_(std::move(other.folder_)), createError_(other.createError_) {
     other.name_.clear();
 }
 
@@ -189,6 +249,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         folderFd_ = std::exchange(other.folderFd_, -1);
         fd_ = std::exchange(other.fd_, -1);
         finished_ = other.finished_;
+        flushed_ = other.flushed_;
         name_ = std::move(other.name_);
         other.name_.clear();
         folder_ = std::move(other.folder_);
@@ -229,6 +290,7 @@ std::error_code PendingFile::finish(const FinishOptions& options) {
     if (!error && options.flushToDisk && ::fsync(fd_) != 0) {
         error = lastError();
     }
+    flushed_ = options.flushToDisk;
     if (::close(std::exchange(fd_, -1)) != 0 && !error) {
         error = lastError();
     }
@@ -254,6 +316,9 @@ std::error_code PendingFile::commit(const std::string& finalName) {
         return error;
     }
     name_.clear();
+    if (flushed_) {
+        flushFolder(folderFd_);
+    }
     reset();
     return {};
 }

@@ -21,8 +21,10 @@ namespace sorvane {
 std::optional<pid_t> temporaryFileOwner(std::string_view name);
 
 // Removes from the folder the temporaries of writers that died before they finished (the name's
-// process no longer runs and nothing holds the file). Only regular files of our own naming
-// directly in this folder are touched; links are never followed. Returns how many went.
+// process no longer runs and nothing holds the file), the earlier releases' namings included
+// (whose download temporary names no writer: it goes once nothing holds it and it has not
+// changed for an hour). Only regular files of our own naming directly in this folder are
+// touched; links are never followed. Returns how many went.
 std::size_t removeStaleTemporaries(int folderFd);
 
 // How a finished temporary becomes durable.
@@ -68,8 +70,9 @@ public:
     // failure the temporary is removed.
     std::error_code finish(const FinishOptions& options = {});
     // Renames the temporary over finalName in the same folder (finishing it with the default
-    // options first if that was not done). The rename replaces a link planted under the final
-    // name instead of writing through it. On failure the temporary is removed.
+    // options first if that was not done) and, for a file finished with flushToDisk, flushes
+    // the folder, so the new name is on the disk too. The rename replaces a link planted under
+    // the final name instead of writing through it. On failure the temporary is removed.
     std::error_code commit(const std::string& finalName);
     // Drops the temporary.
     void discard();
@@ -82,6 +85,7 @@ private:
     int folderFd_ = -1;
     int fd_ = -1;
     bool finished_ = false;
+    bool flushed_ = false;
     std::string name_;
     std::filesystem::path folder_;
     std::error_code createError_;

@@ -281,8 +281,16 @@ void writeIni(std::string_view section, std::string_view key, std::string_view v
     std::string updated;
     Lookup found = lookup(content, trim(section), trim(key));
     if (found.keyLine) {
+        // The blanks after "=" are kept for a plain value; a value that brings blanks of its
+        // own replaces them, or every save would add them once more.
+        std::size_t valueBegin = found.keyValueBegin;
+        if (!value.empty() && isSpace(value.front())) {
+            while (isSpace(content[valueBegin - 1])) {
+                --valueBegin;
+            }
+        }
         updated.reserve(content.size() + value.size());
-        updated.append(content, 0, found.keyValueBegin);
+        updated.append(content, 0, valueBegin);
         updated.append(value);
         updated.append(content, found.keyLine->end);
     } else if (found.sectionFound) {

@@ -1,6 +1,7 @@
 #include "skins/forum_address.h"
 
 #include "platform/ini_file.h"
+#include "skins/skin_installer.h"
 
 #include <gio/gio.h>
 
@@ -15,6 +16,7 @@ constexpr std::string_view kAttachmentPath = "/forums/viewthread.php?action=atta
 constexpr std::string_view kFileNameKey = "fname=";
 constexpr std::string_view kArchiveEnding = ".zip";
 constexpr std::string_view kInstalledEnding = "installed.zip";
+// The longest file name Linux file systems take.
 constexpr std::size_t kLongestName = 255;
 
 std::string lower(std::string_view text) {
@@ -99,7 +101,8 @@ std::string attachmentAddressProblem(const std::string& url, const std::string& 
         authority = "[" + authority + "]";
     }
     if (g_uri_get_port(uri) != -1) {
-        authority += ":" + std::to_string(g_uri_get_port(uri));
+        // Not ":" + a temporary: GCC 12 takes that for an overlapping copy (-Wrestrict).
+        authority.append(":").append(std::to_string(g_uri_get_port(uri)));
     }
     const bool hasUser = g_uri_get_userinfo(uri) != nullptr;
     g_uri_unref(uri);
@@ -138,6 +141,14 @@ std::string skinArchiveNameProblem(const std::string& name) {
     }
     if (skinPathOfArchive(skinArchiveFileName(name)) == "\\") {
         return "the file name \"" + name + "\" names no skin";
+    }
+    // Past this the installer could unpack the skin but never mark it installed, and would
+    // unpack it again over the skin's settings at every start.
+    const std::string skinPath = skinPathOfArchive(skinArchiveFileName(name));
+    if (skinPath.size() - 1 + kInstalledArchiveEnding.size() > kLongestName) {
+        return "the file name is too long for the installed archive's name (at most " +
+               std::to_string(kLongestName - kInstalledArchiveEnding.size()) +
+               " bytes without \".zip\")";
     }
     return "";
 }

@@ -33,7 +33,8 @@ std::string attachmentAddressProblem(const std::string& url, const std::string& 
 
 // Why a file name taken from the internet may not become a skin archive in the skins folder
 // ("" when it may): it must be one plain name, at most 255 bytes of text without control
-// characters, ending in ".zip" in any case, naming a skin folder the installer would make.
+// characters, ending in ".zip" in any case, naming a skin folder the installer would make and
+// whose installed archive's name (the skin folder's + "_Installed.zip") fits in 255 bytes too.
 std::string skinArchiveNameProblem(const std::string& name);
 
 // The name the archive is saved under: its ending in the lower case the installer looks for.

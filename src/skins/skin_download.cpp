@@ -2,6 +2,7 @@
 
 #include "platform/ini_file.h"
 #include "skins/forum_address.h"
+#include "skins/skin_folders.h"
 #include "skins/skin_installer.h"
 
 #include <glib.h>
@@ -103,16 +104,29 @@ void SkinDownload::arrived(const std::string& fileName, const std::string& probl
     host_.hideProgress();
     std::string why = problem;
     if (why.empty()) {
-        installSkins(host_.skinsFolder());
-        std::error_code error;
         const std::string skinPath = skinPathOfArchive(fileName);
-        if (fs::is_directory(host_.skinsFolder() / skinPath.substr(0, skinPath.size() - 1),
-                             error)) {
+        const std::string skinName = skinPath.substr(0, skinPath.size() - 1);
+        const fs::path skinFolder = host_.skinsFolder() / skinName;
+        const fs::path installed =
+            host_.skinsFolder() / std::string(skinName).append(kInstalledArchiveEnding);
+        std::error_code error;
+        const bool hadFolder = fs::exists(fs::symlink_status(skinFolder, error));
+        const bool hadInstalled = fs::exists(fs::symlink_status(installed, error));
+        installSkins(host_.skinsFolder());
+        if (holdsSkinFace(skinFolder)) {
             writeini("Startup", "Skin", skinPath, host_.settingsFile());
             host_.loadskins(true);
             return;
         }
-        why = "the archive holds no skin that could be installed";
+        // Nothing of an archive without a skin stays for the skin lists to offer.
+        if (!hadFolder) {
+            fs::remove_all(skinFolder, error);
+        }
+        if (!hadInstalled) {
+            fs::remove(installed, error);
+        }
+        why = std::string("the archive holds no skin (no ") + kSkinFaceImage +
+              " at the top of its folder)";
     }
     // The skin in use stays: the settings are left as they were.
     host_.loadskins(false);

@@ -65,4 +65,9 @@ fs::path skinFolderOf(const fs::path& skinsFolder, std::string_view skinPath) {
     return folder;
 }
 
+bool holdsSkinFace(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(folder / kSkinFaceImage, error);
+}
+
 } // namespace sorvane

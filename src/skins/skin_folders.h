@@ -19,6 +19,13 @@ struct SkinPathSegments {
 };
 SkinPathSegments skinPathSegments(std::string_view skinPath);
 
+// The image every skin folder has at its top, the face the gauges are drawn on: a folder
+// without one shows a blank meter.
+inline constexpr const char* kSkinFaceImage = "Gauge.png";
+
+// Whether folder holds a skin: its face image is a file there.
+bool holdsSkinFace(const std::filesystem::path& folder);
+
 // The folder of a skin path below the skins folder; the path's backslashes separate folders.
 std::filesystem::path skinFolderOf(const std::filesystem::path& skinsFolder,
                                    std::string_view skinPath);

@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::string_view kArchiveSuffix = ".zip";
 constexpr std::string_view kInstalledSuffix = "Installed.zip";
-constexpr std::string_view kInstalledName = "_Installed.zip";
 
 // Entry names come from the archive and may carry terminal control sequences.
 std::string printable(std::string_view text) {
@@ -342,14 +341,14 @@ std::string baseName(std::string name) {
     return name;
 }
 
-void extract(const fs::path& skinsFolder, int skinsFd, const std::string& archiveName,
+void extract(const fs::path& archiveFile, int skinsFd, const std::string& archiveName,
              const std::string& base, const SkinArchiveLimits& limits) {
     if (base.empty() || base == "." || base == "..") {
         warn(archiveName, "its name leaves no skin folder name; not extracted");
         return;
     }
     int error = 0;
-    zip_t* archive = zip_open((skinsFolder / archiveName).c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_open(archiveFile.c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, error);
@@ -361,20 +360,27 @@ void extract(const fs::path& skinsFolder, int skinsFd, const std::string& archiv
     zip_discard(archive);
 }
 
-void markInstalled(const fs::path& skinsFolder, const std::string& archiveName,
-                   const std::string& base) {
-    const fs::path installed = skinsFolder / (base + std::string(kInstalledName));
+// The archive under its installed name, or nothing (after a warning) when it cannot have it.
+std::optional<fs::path> markInstalled(const fs::path& skinsFolder, const std::string& archiveName,
+                                      const std::string& base) {
+    // Appended, not joined to a temporary: GCC 12 takes that for an overlapping copy.
+    std::string installedName = base;
+    installedName.append(kInstalledArchiveEnding);
+    const fs::path installed = skinsFolder / installedName;
     std::error_code ec;
     fs::remove(installed, ec);
     if (ec) {
         warn(archiveName, "cannot remove the old " + printable(installed.filename().string()) +
-                              ": " + ec.message());
+                              ": " + ec.message() + "; not extracted");
+        return std::nullopt;
     }
     fs::rename(skinsFolder / archiveName, installed, ec);
     if (ec) {
-        warn(archiveName,
-             "cannot rename to " + printable(installed.filename().string()) + ": " + ec.message());
+        warn(archiveName, "cannot rename to " + printable(installed.filename().string()) + ": " +
+                              ec.message() + "; not extracted");
+        return std::nullopt;
     }
+    return installed;
 }
 
 } // namespace
@@ -409,12 +415,17 @@ void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits) 
         Fd skinsFd(::open(skinsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const auto& name : archives) {
             const std::string base = baseName(name);
+            // Marked before it is unpacked: an archive that kept its name would be unpacked
+            // again at every start, over the settings the user has since given the skin.
+            const std::optional<fs::path> installed = markInstalled(skinsFolder, name, base);
+            if (!installed) {
+                continue;
+            }
             if (skinsFd.valid()) {
-                extract(skinsFolder, skinsFd.get(), name, base, limits);
+                extract(*installed, skinsFd.get(), name, base, limits);
             } else {
                 warn(name, "cannot open the skins folder: " + errnoText(errno));
             }
-            markInstalled(skinsFolder, name, base);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sorvane: warning: skin installer stopped: %s\n", e.what());

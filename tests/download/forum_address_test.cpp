@@ -123,7 +123,10 @@ TEST(ForumAddress, OnlyAPlainZipNameBecomesASkinArchive) {
         {"a.zip.zip", "", "a.zip.zip", "a\\"},
         {"a.z.zipip.zip", "", "a.z.zipip.zip", "a\\"},
         {"Ünïcode.zip", "", "Ünïcode.zip", "Ünïcode\\"},
-        {std::string(251, 'n') + ".zip", "", "", ""},
+        // The installed archive's name must fit too: the skin folder's name + "_Installed.zip".
+        {std::string(241, 'n') + ".zip", "", "", ""},
+        {std::string(242, 'n') + ".zip", "too long for the installed archive", "", ""},
+        {std::string(251, 'n') + ".zip", "too long for the installed archive", "", ""},
         {std::string(252, 'n') + ".zip", "longer than 255 bytes", "", ""},
         {"../Neon.zip", "folder separator", "", ""},
         {"..\\Neon.zip", "folder separator", "", ""},

@@ -15,6 +15,8 @@ addresses (/forums/viewthread.php?action=attachment&aid=ID&fname=NAME) answer by
   stall     a few bytes of an announced kilobyte, then nothing for two minutes
   cut       half the archive, then the connection closes
   to-http   a redirect to the skin over plain http
+  empty     an archive without entries
+  readme    an archive holding only a readme
 """
 
 import http.server
@@ -28,14 +30,22 @@ import zipfile
 CAP = 64 * 1024 * 1024
 
 
-def skin_archive(folder):
+def zip_of(entries):
     data = io.BytesIO()
     with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
-        for name in sorted(os.listdir(folder)):
-            path = os.path.join(folder, name)
-            if os.path.isfile(path) and name != "user.ini":
-                archive.write(path, name)
+        for name, content in entries:
+            archive.writestr(name, content)
     return data.getvalue()
+
+
+def skin_archive(folder):
+    entries = []
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path) and name != "user.ini":
+            with open(path, "rb") as file:
+                entries.append((name, file.read()))
+    return zip_of(entries)
 
 
 class Forum(http.server.BaseHTTPRequestHandler):
@@ -70,8 +80,7 @@ class Forum(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
 
     def answer_skin(self):
-        self.head(200, len(self.archive))
-        self.wfile.write(self.archive)
+        self.send_archive(self.archive)
 
     def answer_unsized(self):
         self.head(200)
@@ -122,6 +131,16 @@ class Forum(http.server.BaseHTTPRequestHandler):
         self.wfile.write(self.archive[:len(self.archive) // 2])
         self.wfile.flush()
         self.close_connection = True
+
+    def send_archive(self, archive):
+        self.head(200, len(archive))
+        self.wfile.write(archive)
+
+    def answer_empty(self):
+        self.send_archive(zip_of([]))
+
+    def answer_readme(self):
+        self.send_archive(zip_of([("README.txt", "A skin is coming soon.\n")]))
 
     def answer_to_http(self):
         target = "http://%s/forums/viewthread.php?action=attachment&aid=skin&fname=Neon.zip" % (

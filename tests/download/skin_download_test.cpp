@@ -170,6 +170,10 @@ TEST_F(SkinDownloadTest, AHostileAttachmentLeavesNothingBehindAndSaysWhy) {
          std::chrono::seconds(2)},
         {server_.attachment("cut", "Neon.zip"), ""},
         {server_.attachment("to-http", "Neon.zip"), "redirected to an address that is not https"},
+        // Its installed archive's name would not fit: it would be unpacked at every start.
+        {server_.attachment("skin", std::string(242, 'N') + ".zip"), "too long"},
+        {server_.attachment("empty", "Empty.zip"), "holds no skin"},
+        {server_.attachment("readme", "Readme.zip"), "holds no skin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

@@ -26,10 +26,6 @@ std::string_view takeField(std::string_view& input) {
 
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
-bool isSpace(char c) {
-    return kBlanks.find(c) != std::string_view::npos;
-}
-
 std::string_view trim(std::string_view s) {
     const std::size_t first = s.find_first_not_of(kBlanks);
     return first == std::string_view::npos
@@ -115,11 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(sorvane::ReadINI(section, key, file) == readBack(value),
           "a written value does not read back");
-    // The writer keeps the blanks after "=" of a line it rewrites, so a value that brings its own
-    // leading blanks adds them once more; it still reads the same.
     sorvane::writeini(section, key, value, file);
-    check(sorvane::fuzz::readFile(file) == after || (!value.empty() && isSpace(value.front())),
-          "writing the same value again changed the file");
+    check(sorvane::fuzz::readFile(file) == after, "writing the same value again changed the file");
 
     const std::string writtenSection = lower(trim(section));
     const std::string writtenKey = lower(trim(key));

@@ -152,6 +152,28 @@ TEST_F(ConsoleTest, AClearRunSucceedsAndAWrongArgumentIsAUsageError) {
     const ConsoleRun usage = run("", "--bogus");
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.errors.find("usage"), std::string::npos) << usage.errors;
+    // Asked for, the usage is the answer, not an error.
+    const ConsoleRun help = run("", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage"), std::string::npos) << help.out;
+    EXPECT_EQ(help.errors, "");
+}
+
+TEST(PageConsoleTest, WithoutAViewportTheWheelsHalvesAreThoseOfBothGaugesSideBySide) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    PageConsole console(kProgramFolder, out, errors);
+    // The left half turns the volume, the right half the gain.
+    for (const char* line : {"set volumelevel 99", "wheel -100 10 20", "get volumelevel",
+                             "wheel -100 900 20", "get volumelevel", "state"}) {
+        EXPECT_TRUE(console.run(line)) << line;
+    }
+    EXPECT_EQ(errors.str(), "");
+    const auto answers = lines(out.str());
+    ASSERT_EQ(answers.size(), 3U) << out.str();
+    EXPECT_EQ(answers[0], "100");
+    EXPECT_EQ(answers[1], "100");
+    EXPECT_EQ(answers[2].find("\"requestedfpsMeterMaxValue\":0,"), std::string::npos) << answers[2];
 }
 
 TEST(PageConsoleTest, CommandsThatAreNotUnderstoodNameTheirLine) {
@@ -188,8 +210,12 @@ TEST(PageConsoleTest, CommandsThatAreNotUnderstoodNameTheirLine) {
         {"out now", false},
         {"advance -5", false},
         {"advance", false},
+        {"advance 1e12", false},
+        {"advance 1e30", false},
         {"clock yesterday", false},
         {"viewport 900", false},
+        {"viewport -900 600", false},
+        {"viewport 900 -1", false},
         {"frame", false},
         {"state now", false},
         {"POKE VU 5", false},

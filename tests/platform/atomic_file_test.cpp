@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -14,10 +15,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+// Every folder this process flushes, by inode: the helper is linked into this test, so its
+// fsync calls come here before they go on to the system's.
+std::vector<ino_t> flushedFolders;
+
+extern "C" int fsync(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        flushedFolders.push_back(info.st_ino);
+    }
+    static const auto systemFsync = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    return systemFsync(fd);
+}
 
 namespace sorvane {
 namespace {
@@ -293,6 +308,62 @@ TEST(AtomicFileTest, TheNextWriteClearsTemporariesOfKilledWritersOnly) {
         const auto owner = temporaryFileOwner(name);
         EXPECT_TRUE(!owner || name == temporaryName(dead, 90)) << name << " stayed";
     }
+}
+
+TEST(AtomicFileTest, AFlushedFileIsCommittedWithItsFolderFlushed) {
+    testing::TempFolder folder;
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.path().c_str(), &info), 0);
+    // An earlier test's folder may have had the same inode.
+    flushedFolders.clear();
+    const auto flushes = [&] {
+        return std::count(flushedFolders.begin(), flushedFolders.end(), info.st_ino);
+    };
+    ASSERT_FALSE(replaceFile(folder.path() / "vu.ini", "saved"));
+    EXPECT_EQ(flushes(), 1);
+    // A file that asked for no flush (the skin installer's entries) costs no folder flush either.
+    PendingFile entry = PendingFile::create(folder.path());
+    ASSERT_TRUE(entry);
+    ASSERT_FALSE(entry.finish({.mode = {}, .flushToDisk = false}));
+    ASSERT_FALSE(entry.commit("Gauge.png"));
+    EXPECT_EQ(flushes(), 1);
+    EXPECT_EQ(contentOf(folder.path() / "vu.ini"), "saved");
+}
+
+TEST(AtomicFileTest, TemporariesOfEarlierReleasesGoUnderTheSameRules) {
+    testing::TempFolder folder;
+    const fs::path dir = folder.path();
+    const pid_t dead = ::fork();
+    if (dead == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    const auto aged = [&](const std::string& name) {
+        put(dir / name, "left over");
+        fs::last_write_time(dir / name, old);
+    };
+    const std::string deadPid = std::to_string(dead);
+    put(dir / (".sorvane-ini-" + deadPid + "-3.tmp"), "");
+    put(dir / ".sorvane-ini-1-4.tmp", ""); // a writer that still runs
+    put(dir / (".sorvane-ini-" + deadPid + "-x.tmp"), "");
+    aged(".sorvane-download-Ab12Cd");
+    put(dir / ".sorvane-download-Xy34Zw", ""); // maybe still arriving
+    aged(".sorvane-download-Ab12C");
+    aged(".sorvane-download-Ab12Cd.zip");
+    aged(".sorvane-download-Ef56Gh");
+    const int held = ::open((dir / ".sorvane-download-Ef56Gh").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const int folderFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(removeStaleTemporaries(folderFd), 2u);
+    ::close(folderFd);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{
+                                ".sorvane-download-Ab12C", ".sorvane-download-Ab12Cd.zip",
+                                ".sorvane-download-Ef56Gh", ".sorvane-download-Xy34Zw",
+                                ".sorvane-ini-1-4.tmp", ".sorvane-ini-" + deadPid + "-x.tmp"}));
+    ::close(held);
 }
 
 } // namespace

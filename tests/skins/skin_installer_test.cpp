@@ -200,6 +200,25 @@ TEST_F(SkinInstallerTest, UnreadableArchivesAreRenamedWithNothingHalfWritten) {
     EXPECT_EQ(readBytes(skins_ / "Corrupt" / "ok.txt"), "fine");
 }
 
+TEST_F(SkinInstallerTest, AnArchiveThatCannotTakeItsInstalledNameIsNeverUnpacked) {
+    // 245 bytes fit a file name; with "_Installed.zip" the name does not.
+    const std::string base(245, 'L');
+    fs::create_directory(skins_ / base);
+    writeBytes(skins_ / base / "user.ini", "[Needle]\nVibrate=177\n");
+    // Made elsewhere: the zip writer's own temporary name would be too long in the folder.
+    makeZip(dir_ / "skin.zip", {{"Gauge.png", "gauge"}, {"user.ini", "[Needle]\nVibrate=32\n"}});
+    fs::rename(dir_ / "skin.zip", skins_ / (base + ".zip"));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        const std::string err = install();
+        EXPECT_EQ(lineCount(err), 1u) << err;
+        EXPECT_NE(err.find("not extracted"), std::string::npos) << err;
+        EXPECT_EQ(readBytes(skins_ / base / "user.ini"), "[Needle]\nVibrate=177\n");
+        EXPECT_EQ(tree(skins_),
+                  (std::set<std::string>{base + "/", base + "/user.ini", base + ".zip"}));
+    }
+}
+
 TEST_F(SkinInstallerTest, HostileEntriesStayInsideTheSkinFolder) {
     fs::create_directory(dir_ / "outside");
     writeBytes(dir_ / "outside" / "victim.txt", "victim");
@@ -257,8 +276,10 @@ TEST_F(SkinInstallerTest, LimitsStopOneArchiveAtTheBound) {
     const SkinArchiveLimits limits{.maxTotalBytes = 1 << 20, .maxEntries = 50};
     std::vector<Entry> many;
     auto numbered = [](int i) {
-        std::string digits = std::to_string(i);
-        return "f" + std::string(3 - digits.size(), '0') + digits + ".txt";
+        const std::string digits = std::to_string(i);
+        // Appended, not joined to temporaries: GCC 12 takes that for an overlapping copy.
+        std::string name = "f";
+        return name.append(3 - digits.size(), '0').append(digits).append(".txt");
     };
     for (int i = 0; i < 200; ++i) {
         many.push_back({numbered(i), "x"});

@@ -8,13 +8,20 @@
 #include <iostream>
 #include <string>
 
+namespace {
+constexpr const char* kUsage = "usage: sorvane-page [--folder DIR] < commands\n";
+} // namespace
+
 int main(int argc, char** argv) {
     std::filesystem::path folder = std::filesystem::current_path();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) {
             folder = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << kUsage;
+            return 0;
         } else {
-            std::cerr << "usage: sorvane-page [--folder DIR] < commands\n";
+            std::cerr << kUsage;
             return 2;
         }
     }
