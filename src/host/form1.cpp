@@ -141,6 +141,9 @@ Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun
 }
 
 Form1::~Form1() {
+    if (clip_ != nullptr) {
+        cairo_region_destroy(clip_);
+    }
     if (documentCompleteSource_ != 0) {
         g_source_remove(documentCompleteSource_);
     }
@@ -565,7 +568,36 @@ void Form1::ClickThru(bool enabled) {
     }
 }
 
+void Form1::clipToGauges() {
+    // Without a compositor the window's clear pixels show black, and the gauges, cut to
+    // whole pixels, leave a strip of them along the right and bottom edges: the borderless
+    // window is cut to the gauges instead. Framed, or composited, it stays whole.
+    cairo_region_t* clip = nullptr;
+    if (!sizingFrame_ && !get_screen()->is_composited()) {
+        const ViewMargins view = viewMargins(tppx_, tppy_);
+        clip = pageCanvasRegion(meterPage, pixels(view.left, tppx_), pixels(view.top, tppy_));
+        if (cairo_region_is_empty(clip)) {
+            cairo_region_destroy(clip);
+            return;
+        }
+    }
+    const bool same =
+        clip == nullptr ? clip_ == nullptr : clip_ != nullptr && cairo_region_equal(clip, clip_);
+    if (same || !get_window()) {
+        if (clip != nullptr) {
+            cairo_region_destroy(clip);
+        }
+        return;
+    }
+    gdk_window_shape_combine_region(get_window()->gobj(), clip, 0, 0);
+    if (clip_ != nullptr) {
+        cairo_region_destroy(clip_);
+    }
+    clip_ = clip;
+}
+
 void Form1::updateInputShape() {
+    clipToGauges();
     if (clickThrough_) {
         inputShape_.passAll();
     } else if (!sizingFrame_) {

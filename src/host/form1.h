@@ -156,6 +156,7 @@ private:
     // Maximized, full-screen or minimized: the window manager holds the window's geometry.
     bool geometryHeld() const;
     void updateInputShape();
+    void clipToGauges();
     // Takes the frame the window manager reports; a frame shown with a guess is corrected so
     // the gauges stay put.
     void adoptFrameExtents(FrameExtents extents);
@@ -204,6 +205,8 @@ private:
     bool clickThrough_ = false;
     // The page has drawn since the input shape was last taken from it.
     bool pageDrawn_ = true;
+    // The window's outline while it is cut to the gauges; null while it is whole.
+    cairo_region_t* clip_ = nullptr;
     unsigned documentCompleteSource_ = 0;
     // Metering runs from the page's load to the close request; Timer1 may rest in between.
     bool metering_ = false;

@@ -26,6 +26,22 @@ cairo_region_t* pageOpaqueRegion(const MeterPage& page, int viewX, int viewY) {
     return shape;
 }
 
+cairo_region_t* pageCanvasRegion(const MeterPage& page, int viewX, int viewY) {
+    cairo_region_t* region = cairo_region_create();
+    for (int gauge = 0; gauge < 2; ++gauge) {
+        const FPSMeter* meter = page.gauge(gauge);
+        if (meter == nullptr) {
+            continue;
+        }
+        const PageRect box = page.canvasRect(gauge);
+        const cairo_rectangle_int_t rect{viewX + static_cast<int>(std::floor(box.x)),
+                                         viewY + static_cast<int>(std::floor(box.y)),
+                                         meter->canvas().width(), meter->canvas().height()};
+        cairo_region_union_rectangle(region, &rect);
+    }
+    return region;
+}
+
 InputShape::InputShape(Gtk::Window& window) : window_(window) {}
 
 InputShape::~InputShape() {

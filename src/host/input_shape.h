@@ -13,6 +13,8 @@ class MeterPage;
 // Where the page shows something: the pixels of its canvases that are not fully
 // transparent, the view placed at (viewX, viewY) in the window. The caller owns the region.
 cairo_region_t* pageOpaqueRegion(const MeterPage& page, int viewX, int viewY);
+// Where the page's canvases lie, whatever they show, the view placed at (viewX, viewY).
+cairo_region_t* pageCanvasRegion(const MeterPage& page, int viewX, int viewY);
 
 // Lets the pointer pass through the see-through parts of a window: the window takes input
 // only where the page shows something. Reshaping the window costs the X server a round of

@@ -90,5 +90,32 @@ TEST_F(SeeThroughTest, OpacityBlendsGaugePixelsWithTheDesktop) {
     EXPECT_EQ(close(), 0) << log();
 }
 
+// Without a compositor clear pixels show black: the strips along the right and bottom edges
+// that the gauges, cut to whole pixels, leave uncovered are cut off the window, so the desktop
+// shows there.
+using UncompositedMeterTest = ProgramTest;
+
+TEST_F(UncompositedMeterTest, TheWindowsEdgesShowTheDesktopNotBlack) {
+    placeMeter(300, 300);
+    run("xdotool mousemove 5 5");
+    start();
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    const Geometry g = geometryOf(window("Sorvane - Brivex"));
+    const auto blackPixels = [](const std::vector<unsigned char>& pixels) {
+        int count = 0;
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+            count += pixels[i] + pixels[i + 1] + pixels[i + 2] < 30 ? 1 : 0;
+        }
+        return count;
+    };
+    const auto edges = [&] {
+        return blackPixels(screenPixels(g.x + g.width - 2, g.y + 20, 2, g.height - 40)) +
+               blackPixels(screenPixels(g.x + 20, g.y + g.height - 2, g.width - 40, 2));
+    };
+    EXPECT_TRUE(waitFor([&] { return edges() == 0; }, 5)) << edges() << " black edge pixels";
+    EXPECT_EQ(close(), 0) << log();
+}
+
 } // namespace
 } // namespace sorvane::testing
