@@ -33,7 +33,7 @@ std::vector<SoundSourceChoice> sourceListEntries(const SoundInventory& inventory
 
 SourceChooser::SourceChooser(Gtk::ComboBoxText& combo, Inventory inventory, Chosen chosen)
     : combo_(combo), inventory_(std::move(inventory)), chosen_(std::move(chosen)) {
-    combo_.signal_changed().connect([this] {
+    changed_ = combo_.signal_changed().connect([this] {
         if (filling_) {
             return;
         }
@@ -47,6 +47,8 @@ SourceChooser::SourceChooser(Gtk::ComboBoxText& combo, Inventory inventory, Chos
 }
 
 SourceChooser::~SourceChooser() {
+    // The list may outlive its chooser.
+    changed_.disconnect();
     timer_.disconnect();
 }
 

@@ -41,6 +41,7 @@ private:
     std::vector<SoundSourceChoice> shown_;
     bool filling_ = false;
     sigc::connection timer_;
+    sigc::connection changed_;
 };
 
 } // namespace sorvane
