@@ -142,8 +142,15 @@ TEST_F(ChosenSourceTest, TheVolumeOfEachKindIsThatOfTheChosenSource) {
         SCOPED_TRACE(soundSourceText(c.source));
         ASSERT_TRUE(
             waitUntil([&] { return CAudioEndpointVolume(c.source).GetChannelCount() > 0; }, 10s));
-        CAudioEndpointVolume(c.source).SetMasterVolumeLevelScalar(0.5f);
-        EXPECT_TRUE(waitUntil([&] { return serverSays(c.query, c.block); }, 5s));
+        // PipeWire's session manager puts a node it has just made to its stored volume a
+        // moment later, over a change that came first: the change is sent again until the
+        // server holds it. Sent to any other object, it never shows on this one.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                CAudioEndpointVolume(c.source).SetMasterVolumeLevelScalar(0.5f);
+                return serverSays(c.query, c.block);
+            },
+            10s));
         EXPECT_NEAR(CAudioEndpointVolume(c.source).GetMasterVolumeLevelScalar(), 0.5f, 0.01f);
     }
     EXPECT_NEAR(CAudioEndpointVolume().GetMasterVolumeLevelScalar(), 1.0f, 1e-4f)
