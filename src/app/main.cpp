@@ -32,6 +32,8 @@ std::filesystem::path executablePath(const char* argv0) {
 
 // Every source the server offers now, one a line, the default first.
 int listSources() {
+    // One line of its own says what went wrong, rather than the meter's warnings.
+    sorvane::PulseConnection::silenceWarnings();
     auto connection = sorvane::PulseConnection::shared();
     if (!connection->waitForFirstAttempt(sorvane::kSoundServerFirstWait)) {
         std::fprintf(stderr, "sorvane: cannot reach the sound server\n");

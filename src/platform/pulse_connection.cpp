@@ -6,6 +6,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -21,6 +22,8 @@ constexpr auto kRetryInterval = std::chrono::milliseconds(500);
 // on after this long and tried again.
 constexpr auto kAttemptTimeout = std::chrono::seconds(2);
 constexpr long kHousekeepingPeriodNs = 100L * 1000 * 1000;
+
+std::atomic<bool> warningsSilenced{false};
 
 std::uint32_t toRaw(double volume) {
     if (!(volume > 0.0)) {
@@ -115,8 +118,14 @@ PulseConnection::~PulseConnection() {
     close(housekeepingTimer_);
 }
 
+void PulseConnection::silenceWarnings() {
+    warningsSilenced = true;
+}
+
 void PulseConnection::warn(const std::string& message) {
-    std::fprintf(stderr, "sorvane: warning: %s\n", message.c_str());
+    if (!warningsSilenced) {
+        std::fprintf(stderr, "sorvane: warning: %s\n", message.c_str());
+    }
 }
 
 std::string PulseConnection::keyOf(Kind kind, const std::string& name) {

@@ -48,6 +48,8 @@ public:
 
     // The connection, made (and its first attempt started) on first use.
     static std::shared_ptr<PulseConnection> shared();
+    // No warning lines from now on: for a command that reports on its own and exits.
+    static void silenceWarnings();
 
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
