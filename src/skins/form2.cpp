@@ -32,9 +32,8 @@ namespace {
 constexpr int kPageLoadPatienceMs = 5000;
 
 constexpr const char* kCaption = "Sorvane - Brivex";
-// The dialog's size in twips: 407 x 252 pixels at 96 dpi.
+// The dialog's size in twips: 407 x 277 pixels at 96 dpi, the last row holding the source list.
 constexpr float kWidthTwips = 6105;
-// One row below the skin options holds the source list.
 constexpr float kHeightTwips = 4155;
 constexpr long kDesignMaskColor = 0x0040B100;
 constexpr int kCombo1Narrow = 114;
