@@ -14,9 +14,16 @@ function(sorvane_area name)
     endif()
 endfunction()
 
-# One GoogleTest executable per test folder, registered with CTest.
+# One GoogleTest executable per test folder, registered with CTest. Each test carries its
+# folder's label and one of three kinds, so that a run can pick what it has time for:
+#   unit     no X server, no sound server, well under a second: runs with neither reachable,
+#            so a test that quietly starts needing one fails instead of slowing the fast loop;
+#   program  the real program or a real server, in the test environment (tests/env/run);
+#   slow     program tests that take minutes: tables over many runs, kill rounds.
+# PROGRAM and SLOW name test suites (parameterized ones by their suite name); every other
+# suite of the folder is a unit suite.
 function(sorvane_test area)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;PROGRAM;SLOW" ${ARGN})
     file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT _sources)
         return()
@@ -31,6 +38,47 @@ function(sorvane_test area)
         SORVANE_BINARY="${PROJECT_BINARY_DIR}/sorvane"
         SORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         SORVANE_BUILD_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${area})
+    # Every test command starts through the launcher that moves it into the environment CTest
+    # gave it; this is the discovery's only hook for a launcher.
+    set_target_properties(test_${area} PROPERTIES
+        CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/env/slot)
+
+    _sorvane_suite_filter(_program ${ARG_PROGRAM})
+    _sorvane_suite_filter(_slow ${ARG_SLOW})
+    set(_unit "")
+    if(_program OR _slow)
+        string(JOIN ":" _unit ${_program} ${_slow})
+        set(_unit "-${_unit}")
+    endif()
+    _sorvane_discover(${area} unit "${_unit}" 60
+        [=[ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;PULSE_SERVER=set:unix:/nonexistent"]=])
+    if(_program)
+        _sorvane_discover(${area} program "${_program}" ${ARG_TIMEOUT} "RESOURCE_GROUPS environment:1")
+    endif()
+    if(_slow)
+        _sorvane_discover(${area} slow "${_slow}" ${ARG_TIMEOUT} "RESOURCE_GROUPS environment:1")
+    endif()
+endfunction()
+
+# The gtest filter for whole suites, plain or parameterized (Instance/Suite.Test/N).
+function(_sorvane_suite_filter out)
+    set(_patterns "")
+    foreach(_suite ${ARGN})
+        list(APPEND _patterns "${_suite}.*" "*/${_suite}.*")
+    endforeach()
+    string(JOIN ":" _filter ${_patterns})
+    set(${out} "${_filter}" PARENT_SCOPE)
+endfunction()
+
+# The discovered tests get their labels from a file CTest reads after them, because the
+# discovery flattens list-valued properties.
+function(_sorvane_discover area kind filter timeout extra)
+    set(_list test_${area}_${kind})
+    gtest_discover_tests(test_${area} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
+        TEST_LIST ${_list} PROPERTIES TIMEOUT ${timeout})
+    set(_labels ${CMAKE_CURRENT_BINARY_DIR}/${_list}_labels.cmake)
+    file(WRITE ${_labels} "if(${_list})\n"
+        "    set_tests_properties(\${${_list}} PROPERTIES LABELS \"${area};${kind}\" ${extra})\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels})
 endfunction()
