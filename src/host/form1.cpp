@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace sorvane {
 
@@ -32,6 +33,11 @@ namespace {
 
 constexpr const char* kCaption = "Sorvane - Brivex";
 constexpr const char* kTitle = "Sorvane";
+// The built-in skins: one archive per top-level skin, named in the skins folder as the
+// installer expects and in the bundle as it carries them. A first start shows the first name
+// in the skin list, so the others' names sort after Brivex.
+constexpr std::pair<const char*, const char*> kBuiltInSkinArchives[] = {
+    {"Brivex.zip", "BRIVEX.ZIP"}, {"Ember.zip", "EMBER.ZIP"}, {"Studio.zip", "STUDIO.ZIP"}};
 constexpr const char* kTip =
     "Tip: Double click to size 2X. Right click for options. Use the mouse scroll wheel over the "
     "left to adjust the volume and the right to adjust the gain. Hold Ctrl and use wheel to "
@@ -246,7 +252,9 @@ void Form1::installEmbeddedResources() {
     if (writeResource(font, "FONT")) {
         registerFont(font);
     }
-    writeResource(skinsFolder() / "Brivex.zip", "BRIVEX.ZIP");
+    for (const auto& [file, resource] : kBuiltInSkinArchives) {
+        writeResource(skinsFolder() / file, resource);
+    }
 }
 
 void Form1::restoreGeometry() {

@@ -39,16 +39,26 @@ TEST_F(StartupTest, FirstStartInstallsEverythingAndLaterStartsOnlyThePage) {
 
     EXPECT_EQ(entries(folder_), (std::set<std::string>{"sorvane", "skins", "playpause.png",
                                                        "prev.png", "next.png", "vu.ini"}));
-    EXPECT_EQ(entries(folder_ / "skins"),
-              (std::set<std::string>{"digital-7 (mono).ttf", "Brivex", "Brivex_Installed.zip"}));
-    for (const char* sub : {"", "Classic", "Red", "Shades", "Spark"}) {
-        for (const char* file : {"Gauge.png", "GaugeRight.png", "GaugeHit.png", "GaugeHitRight.png",
-                                 "Needle.png", "mask.png", "maskRight.png", "skin.ini",
-                                 "user.ini"}) {
-            EXPECT_TRUE(fs::is_regular_file(folder_ / "skins" / "Brivex" / sub / file))
-                << sub << "/" << file;
+    EXPECT_EQ(
+        entries(folder_ / "skins"),
+        (std::set<std::string>{"digital-7 (mono).ttf", "Brivex", "Brivex_Installed.zip", "Ember",
+                               "Ember_Installed.zip", "Studio", "Studio_Installed.zip"}));
+    for (const char* skin : {"Brivex", "Brivex/Classic", "Brivex/Red", "Brivex/Shades",
+                             "Brivex/Spark", "Ember", "Studio"}) {
+        for (const char* file :
+             {"Gauge.png", "GaugeRight.png", "GaugeHit.png", "GaugeHitRight.png", "Needle.png",
+              "mask.png", "maskRight.png", "skin.ini", "user.ini"}) {
+            // Unpacked byte for byte from the archive of the skin's own folder.
+            const fs::path installed = folder_ / "skins" / skin / file;
+            EXPECT_TRUE(fs::is_regular_file(installed)) << skin << "/" << file;
+            EXPECT_TRUE(readFile(installed) == readFile(fs::path(SORVANE_SOURCE_DIR) / "resources" /
+                                                        "skins" / skin / file))
+                << skin << "/" << file;
         }
     }
+    // The top-level skins of their own hold no sub-skins.
+    EXPECT_EQ(entries(folder_ / "skins" / "Studio").size(), 9u);
+    EXPECT_EQ(entries(folder_ / "skins" / "Ember").size(), 9u);
     EXPECT_TRUE(readFile(folder_ / "skins" / "digital-7 (mono).ttf") == loadResource("FONT"));
     EXPECT_TRUE(readFile(folder_ / "playpause.png") == loadResource("PLAYPAUSE.PNG"));
     // Placed at once: the settings file holds the clamped placement before anything else.

@@ -15,15 +15,19 @@ INI_LAYOUT = (
 FACE_SIZE_LARGE = (990, 540)
 FACE_SIZE_SMALL = (928, 479)
 MASK_SIZE = (928, 479)
+STUDIO_FACE_SIZE = (1040, 620)
+EMBER_FACE_SIZE = (1040, 560)
 
 
 @dataclass
 class Skin:
     name: str
-    folder: str          # relative to resources/skins/Brivex, "" for the archive root
+    folder: str          # relative to the top-level skin folder, "" for that folder itself
     face_size: tuple
     needle_size: tuple
     settings: dict = field(default_factory=dict)
+    root: str = "Brivex"  # the top-level skin folder under resources/skins, one archive each
+    mask_size: tuple = MASK_SIZE
 
     def value(self, section, key):
         return self.settings[section][key]
@@ -54,35 +58,35 @@ def _settings(columns, index):
     return out
 
 
-# One row per key, one column per skin: Brivex, Classic, Red, Shades, Spark.
+# One row per key, one column per skin: Brivex, Classic, Red, Shades, Spark, Studio, Ember.
 _TABLE = {
-    ("Mask", "Image"): (1, 0, 1, 1, 0),
-    ("Mask", "Color"): (16711680, 2688511, 16711680, 16711680, 10357169),
-    ("Mask", "Overlay"): (0, 0, 0, 0, 0),
-    ("Mask", "Interlace"): (1, 0, 1, 1, 1),
-    ("Gauge", "Visible"): (1, 1, 1, 1, 1),
-    ("Gauge", "Vibrate"): (21, 32, 21, 42, 0),
-    ("Gauge", "Flash"): (1, 1, 1, 1, 1),
-    ("Gauge", "FlashColor"): (16744448, 200703, 255, 984063, 16772092),
-    ("Needle", "Visible"): (1, 1, 1, 1, 1),
-    ("Needle", "Avg"): (0, 1, 0, 0, 0),
-    ("Needle", "Width"): (137, 103, 137, 97, 97),
-    ("Needle", "Height"): (120, 100, 120, 112, 100),
-    ("Bars", "VisibleInside"): (1, 0, 1, 1, 1),
-    ("Bars", "VisibleOutside"): (1, 0, 1, 1, 1),
-    ("Bars", "VisiblePeakDrop"): (1, 1, 1, 1, 1),
-    ("Bars", "ColorPeak"): (16758359, 198655, 255, 16758359, 16777215),
-    ("Bars", "ColorPeakTop"): (255, 210431, 255, 852991, 16516607),
-    ("Bars", "ColorPeakMiddle"): (33023, 227839, 33023, 16716547, 16744697),
-    ("Bars", "ColorPeakBottom"): (65280, 244223, 65280, 0, 16715779),
-    ("Bars", "VisibleFill"): (1, 0, 0, 1, 1),
-    ("Bars", "ColorCenterFill"): (16712583, 16579839, 255, 16712583, 255),
-    ("Bars", "Width"): (29, 23, 29, 29, 29),
-    ("Wave", "Visible"): (1, 1, 1, 1, 1),
-    ("Wave", "Color"): (16101021, 10281983, 16762857, 16101021, 16768760),
-    ("Wave", "Width"): (20, 23, 22, 20, 19),
-    ("Clock", "Visible"): (1, 0, 1, 1, 0),
-    ("Clock", "Color"): (16774120, 16777215, 16774120, 16777215, 16766193),
+    ("Mask", "Image"): (1, 0, 1, 1, 0, 1, 1),
+    ("Mask", "Color"): (16711680, 2688511, 16711680, 16711680, 10357169, 16711935, 16711935),
+    ("Mask", "Overlay"): (0, 0, 0, 0, 0, 0, 0),
+    ("Mask", "Interlace"): (1, 0, 1, 1, 1, 0, 0),
+    ("Gauge", "Visible"): (1, 1, 1, 1, 1, 1, 1),
+    ("Gauge", "Vibrate"): (21, 32, 21, 42, 0, 0, 0),
+    ("Gauge", "Flash"): (1, 1, 1, 1, 1, 0, 0),
+    ("Gauge", "FlashColor"): (16744448, 200703, 255, 984063, 16772092, 13167871, 4239615),
+    ("Needle", "Visible"): (1, 1, 1, 1, 1, 1, 1),
+    ("Needle", "Avg"): (0, 1, 0, 0, 0, 1, 1),
+    ("Needle", "Width"): (137, 103, 137, 97, 97, 100, 100),
+    ("Needle", "Height"): (120, 100, 120, 112, 100, 125, 140),
+    ("Bars", "VisibleInside"): (1, 0, 1, 1, 1, 0, 0),
+    ("Bars", "VisibleOutside"): (1, 0, 1, 1, 1, 0, 0),
+    ("Bars", "VisiblePeakDrop"): (1, 1, 1, 1, 1, 1, 1),
+    ("Bars", "ColorPeak"): (16758359, 198655, 255, 16758359, 16777215, 1976530, 7918335),
+    ("Bars", "ColorPeakTop"): (255, 210431, 255, 852991, 16516607, 1646280, 1334015),
+    ("Bars", "ColorPeakMiddle"): (33023, 227839, 33023, 16716547, 16744697, 3291196, 2662655),
+    ("Bars", "ColorPeakBottom"): (65280, 244223, 65280, 0, 16715779, 1711134, 676000),
+    ("Bars", "VisibleFill"): (1, 0, 0, 1, 1, 0, 0),
+    ("Bars", "ColorCenterFill"): (16712583, 16579839, 255, 16712583, 255, 1975336, 6605055),
+    ("Bars", "Width"): (29, 23, 29, 29, 29, 30, 30),
+    ("Wave", "Visible"): (1, 1, 1, 1, 1, 0, 0),
+    ("Wave", "Color"): (16101021, 10281983, 16762857, 16101021, 16768760, 1975336, 665690),
+    ("Wave", "Width"): (20, 23, 22, 20, 19, 20, 20),
+    ("Clock", "Visible"): (1, 0, 1, 1, 0, 0, 0),
+    ("Clock", "Color"): (16774120, 16777215, 16774120, 16777215, 16766193, 1711134, 532550),
 }
 
 SKINS = (
@@ -91,4 +95,10 @@ SKINS = (
     Skin("Red", "Red", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 2)),
     Skin("Shades", "Shades", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 3)),
     Skin("Spark", "Spark", FACE_SIZE_SMALL, (50, 500), _settings(_TABLE, 4)),
+    # Drawn after real meters at the size a gauge reaches at double size on a 144 dpi
+    # screen, so the page only ever scales them down; each is a top-level skin of its own.
+    Skin("Studio", "", STUDIO_FACE_SIZE, (40, 600), _settings(_TABLE, 5), root="Studio",
+         mask_size=STUDIO_FACE_SIZE),
+    Skin("Ember", "", EMBER_FACE_SIZE, (40, 522), _settings(_TABLE, 6), root="Ember",
+         mask_size=EMBER_FACE_SIZE),
 )
