@@ -71,14 +71,14 @@ protected:
     // Opens the picker from the clock color box and clicks its disc at 3 o'clock, where the
     // colors are red; returns the picker's window.
     std::string pickRed(const Geometry& options) {
-        mouse("mousemove --sync " + at(options.x + 272, options.y + 205) + " click 1");
+        mouse(pointerTo(options.x + 272, options.y + 205) + " click 1");
         const std::string picker = dialogTitled(" Color Picker");
         if (picker.empty()) {
             return picker;
         }
         const Geometry p = moveAside(picker, 1300, 500);
         // The disc is 250 pixels across at (2, 2): its centre, then 110 to the right.
-        mouse("mousemove --sync " + at(p.x + 2 + 125 + 110, p.y + 2 + 125) + " click 1");
+        mouse(pointerTo(p.x + 2 + 125 + 110, p.y + 2 + 125) + " click 1");
         return picker;
     }
 
@@ -91,7 +91,7 @@ TEST_F(PickerProgramTest, TheWheelPreviewsIntoTheMeterOkKeepsCancelRestores) {
     ASSERT_TRUE(waitForPageLoaded()) << log();
     meter_ = window("Sorvane - Brivex");
     const Geometry m = geometryOf(meter_);
-    mouse("mousemove --sync " + at(m.x + m.width / 4, m.y + m.height / 2) + " click 3");
+    mouse(pointerTo(m.x + m.width / 4, m.y + m.height / 2) + " click 3");
     const std::string optionsWindow = dialogTitled("Sorvane - Brivex");
     ASSERT_FALSE(optionsWindow.empty()) << log();
     const Geometry options = moveAside(optionsWindow, 1300, 20);

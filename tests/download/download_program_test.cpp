@@ -161,8 +161,7 @@ TEST_F(DownloadProgramTest, AFailedDownloadIsToldOnceAndTheMeterGoesOn) {
         << log();
     // The message goes with its button.
     const Geometry box = geometryOf(window(kMessage));
-    run("xdotool mousemove --sync " + std::to_string(box.x + box.width - 40) + " " +
-        std::to_string(box.y + box.height - 25) + " click 1");
+    run("xdotool " + pointerTo(box.x + box.width - 40, box.y + box.height - 25) + " click 1");
     EXPECT_TRUE(waitFor([] { return window(kMessage).empty(); }, 5)) << log();
     EXPECT_FALSE(fs::exists(skins() / "Neon.zip"));
     EXPECT_FALSE(leftovers());
@@ -197,14 +196,14 @@ TEST_F(DownloadProgramTest, ClosingTheProgressStopsTheDownloadAndLeavesNothing) 
 
 TEST_F(DownloadProgramTest, DLOpensTheForumsSkinListInTheDesktopsBrowser) {
     startMeter();
-    run("xdotool mousemove --sync " + std::to_string(geometry_.x + geometry_.width / 4) + " " +
-        std::to_string(geometry_.y + geometry_.height / 2) + " click 3");
+    run("xdotool " +
+        pointerTo(geometry_.x + geometry_.width / 4, geometry_.y + geometry_.height / 2) +
+        " click 3");
     const std::string dialog = otherWindow("Sorvane - Brivex", meter_);
     ASSERT_FALSE(dialog.empty()) << log();
     const Geometry d = geometryOf(dialog);
     // "DL" lies at (368, 68), 25 x 17 pixels, in the dialog at 96 dpi.
-    run("xdotool mousemove --sync " + std::to_string(d.x + 368 + 12) + " " +
-        std::to_string(d.y + 68 + 8) + " click 1");
+    run("xdotool " + pointerTo(d.x + 368 + 12, d.y + 68 + 8) + " click 1");
     EXPECT_TRUE(waitFor([&] { return !opened().empty(); }, 10)) << log();
     EXPECT_EQ(opened(), "https://forum.sorvane.org/forums/forumdisplay.php?fid=23\n");
     EXPECT_EQ(close(), 0) << log();

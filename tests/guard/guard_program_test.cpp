@@ -94,22 +94,21 @@ protected:
                std::string::npos;
     }
 
-    // A point on the left gauge's face.
-    std::string gaugePoint() {
+    // The pointer onto a point on the left gauge's face.
+    std::string toGauge() {
         const Geometry m = geometryOf(meter_);
-        return std::to_string(m.x + 60) + " " + std::to_string(m.y + 60);
+        return pointerTo(m.x + 60, m.y + 60);
     }
 
     // Opens the options dialog and clicks its "Screen Saver"; returns the dialog's window, or
     // "" when none came.
     std::string toggleScreenSaver() {
-        run("xdotool mousemove --sync " + gaugePoint() + " click 3");
+        run("xdotool " + toGauge() + " click 3");
         const std::string dialog = otherWindow(kMeter, meter_);
         if (!dialog.empty()) {
             const Geometry d = geometryOf(dialog);
             // "Screen Saver" lies at (296, 96) in the dialog.
-            run("xdotool mousemove --sync " + std::to_string(d.x + 305) + " " +
-                std::to_string(d.y + 106) + " click 1");
+            run("xdotool " + pointerTo(d.x + 305, d.y + 106) + " click 1");
         }
         return dialog;
     }
@@ -156,7 +155,7 @@ TEST_F(GuardProgramTest, TintsTheWholeScreenAndTakesNeitherPointerNorKeyboard) {
     EXPECT_EQ(run("xprop -root _NET_ACTIVE_WINDOW").find(guard), std::string::npos);
 
     // A click on the meter below the guard reaches the meter: its sizing frame appears.
-    run("xdotool mousemove --sync " + gaugePoint() + " click 1");
+    run("xdotool " + toGauge() + " click 1");
     EXPECT_TRUE(waitFor([this] { return framed(); }, 5)) << log();
     EXPECT_EQ(close(), 0) << log();
     EXPECT_TRUE(window(kGuard).empty());

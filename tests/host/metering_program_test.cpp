@@ -150,7 +150,7 @@ TEST_F(ChosenSourceProgramTest, TheCommandLinesSourceIsMeteredAndItsVolumeFollow
     expectOnlyTheOtherOutputMetered();
 
     // Five notches up over the left gauge raise what is metered by five.
-    run("xdotool mousemove --sync 400 380 click --repeat 5 --delay 80 4");
+    run("xdotool " + pointerTo(400, 380) + " click --repeat 5 --delay 80 4");
     EXPECT_TRUE(waitFor([] { return volumeOf("vu_other") == "55%"; }, 10)) << volumeOf("vu_other");
     EXPECT_EQ(volumeOf("vu_test"), "100%");
     EXPECT_EQ(close(), 0) << log();
@@ -171,14 +171,13 @@ TEST_F(ChosenSourceProgramTest, TheOptionsListChoosesWithThePointerAndOKKeepsIt)
     writeini("OptionsPosition", "Top", "300", folder_ / "vu.ini");
     ASSERT_NO_FATAL_FAILURE(startAndLetRest());
     const std::string meter = window("Sorvane - Brivex");
-    run("xdotool mousemove --sync 400 380 click 3");
+    run("xdotool " + pointerTo(400, 380) + " click 3");
     const std::string dialog = otherWindow("Sorvane - Brivex", meter);
     ASSERT_FALSE(dialog.empty()) << log();
     const Geometry d = geometryOf(dialog);
 
     // The list opens under the pointer as a window of its own, one row per source.
-    run("xdotool mousemove --sync " + std::to_string(d.x + 200) + " " + std::to_string(d.y + 258) +
-        " click 1");
+    run("xdotool " + pointerTo(d.x + 200, d.y + 258) + " click 1");
     Geometry list;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -199,12 +198,12 @@ TEST_F(ChosenSourceProgramTest, TheOptionsListChoosesWithThePointerAndOKKeepsIt)
         row = line.starts_with("output:vu_other\t") ? rows : row;
     }
     ASSERT_GE(row, 0);
-    run("xdotool mousemove --sync " + std::to_string(list.x + list.width / 2) + " " +
-        std::to_string(list.y + list.height * (2 * row + 1) / (2 * rows)) + " click 1");
+    run("xdotool " +
+        pointerTo(list.x + list.width / 2, list.y + list.height * (2 * row + 1) / (2 * rows)) +
+        " click 1");
     expectOnlyTheOtherOutputMetered();
 
-    run("xdotool mousemove --sync " + std::to_string(d.x + 348) + " " + std::to_string(d.y + 228) +
-        " click 1");
+    run("xdotool " + pointerTo(d.x + 348, d.y + 228) + " click 1");
     EXPECT_TRUE(waitFor(
         [this] { return ReadINI("Audio", "Source", folder_ / "vu.ini") == "output:vu_other"; },
         10));

@@ -129,12 +129,11 @@ TEST_F(NavigationProgramTest, ADroppedLinkIsRefusedWithOneWarningAndNotOpened) {
     const int y0 = from.y + from.height / 2;
     const int x1 = geometry_.x + geometry_.width / 4;
     const int y1 = geometry_.y + geometry_.height / 2;
-    runAnswering("xdotool mousemove --sync " + std::to_string(x0) + " " + std::to_string(y0) +
-                 " mousedown 1");
+    runAnswering("xdotool " + pointerTo(x0, y0) + " mousedown 1");
     pump(0.2);
     for (int step = 1; step <= 12; ++step) {
-        runAnswering("xdotool mousemove --sync " + std::to_string(x0 + (x1 - x0) * step / 12) +
-                     " " + std::to_string(y0 + (y1 - y0) * step / 12));
+        runAnswering("xdotool " +
+                     pointerTo(x0 + (x1 - x0) * step / 12, y0 + (y1 - y0) * step / 12));
         pump(0.1);
     }
     pump(0.3);

@@ -17,11 +17,12 @@ protected:
         ASSERT_TRUE(waitForPageLoaded()) << log();
         meter_ = window("Sorvane - Brivex");
         const Geometry m = geometryOf(meter_);
-        gauge_ = std::to_string(m.x + m.width / 4) + " " + std::to_string(m.y + m.height / 2);
+        gaugeX_ = m.x + m.width / 4;
+        gaugeY_ = m.y + m.height / 2;
     }
 
     std::string rightClickForDialog() {
-        run("xdotool mousemove --sync " + gauge_ + " click 3");
+        run("xdotool " + pointerTo(gaugeX_, gaugeY_) + " click 3");
         std::string dialog;
         waitFor(
             [&] {
@@ -46,7 +47,8 @@ protected:
     }
 
     std::string meter_;
-    std::string gauge_;
+    int gaugeX_ = 0;
+    int gaugeY_ = 0;
 };
 
 TEST_F(OptionsProgramTest, TheDialogIsADialogAndComesBackWhenMinimized) {

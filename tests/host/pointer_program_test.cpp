@@ -27,13 +27,15 @@ protected:
     void mouse(const std::string& actions) { run("xdotool " + actions); }
 
     void clickAt(int x, int y, const std::string& click = "click 1") {
-        mouse("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " + click);
+        mouse(pointerTo(x, y) + " " + click);
     }
 
-    // A click well apart from the one before, so the two never make a double-click.
-    void slowClick() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        mouse("click 1");
+    // A click apart from the one before, so the two never make a double-click: farther than
+    // the toolkit's double-click distance rather than later than its time, which costs most of
+    // a second per click.
+    void separateClick() {
+        nudge_ = -nudge_;
+        mouse("mousemove_relative -- " + std::to_string(nudge_) + " 0 click 1");
     }
 
     // The frame the window manager draws around the meter: left, right, top, bottom.
@@ -64,6 +66,7 @@ protected:
     }
 
     std::string meter_;
+    int nudge_ = 12;
 };
 
 TEST_F(PointerProgramTest, PlainClicksToggleTheFrameAroundGaugesThatStayPut) {
@@ -75,15 +78,15 @@ TEST_F(PointerProgramTest, PlainClicksToggleTheFrameAroundGaugesThatStayPut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(same(geometryOf(meter_), before));
     EXPECT_LE(differingPixels(gaugeCorner(before), corner), 4);
-    slowClick();
+    separateClick();
     ASSERT_TRUE(waitFramed(false)) << log();
     EXPECT_TRUE(waitGeometry(before));
     EXPECT_EQ(ReadINI("Position", "Left", folder_ / "vu.ini"), "400");
     // Showing and hiding again and again neither moves nor grows the meter.
     for (int cycle = 0; cycle < 9; ++cycle) {
-        slowClick();
+        separateClick();
         ASSERT_TRUE(waitFramed(true)) << "cycle " << cycle << log();
-        slowClick();
+        separateClick();
         ASSERT_TRUE(waitFramed(false)) << "cycle " << cycle << log();
     }
     EXPECT_TRUE(waitGeometry(before));
@@ -105,7 +108,7 @@ TEST_F(PointerProgramTest, ADoubleClickTogglesTheSizeWhetherOrNotTheFrameShows) 
     EXPECT_EQ(single.x, doubled.x);
     EXPECT_NEAR(single.y + single.height, doubled.y + doubled.height, 1);
     // Now with the frame already shown.
-    slowClick();
+    separateClick();
     ASSERT_TRUE(waitFramed(true)) << log();
     mouse("click --repeat 2 --delay 120 1");
     ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width > doubled.width * 3 / 4; }, 5))
@@ -128,14 +131,12 @@ TEST_F(PointerProgramTest, TheFramesGripResizesAndTheFrameStaysUntilTheNextClick
     clickAt(gripX, gripY, "mousedown 1");
     for (int step = 1; step <= 4; ++step) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        mouse("mousemove --sync " + std::to_string(gripX + 15 * step) + " " +
-              std::to_string(gripY + 8 * step));
+        mouse(pointerTo(gripX + 15 * step, gripY + 8 * step));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     mouse("mouseup 1");
     // A busy manager may skip a step of the drag, never its end.
-    ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width >= before.width + 45; }, 5))
-        << log();
+    ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width >= before.width + 45; }, 5)) << log();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(framed()) << "the drag keeps the frame";
     const Geometry resized = geometryOf(meter_);
@@ -145,10 +146,13 @@ TEST_F(PointerProgramTest, TheFramesGripResizesAndTheFrameStaysUntilTheNextClick
     // The next plain click hides the frame; the height follows the gauges' width again.
     clickAt(resized.x + resized.width / 4, resized.y + resized.height / 2);
     ASSERT_TRUE(waitFramed(false)) << log();
-    ASSERT_TRUE(waitFor([&] {
-        const Geometry g = geometryOf(meter_);
-        return g.width == resized.width && g.height < resized.height;
-    }, 5)) << log();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const Geometry g = geometryOf(meter_);
+            return g.width == resized.width && g.height < resized.height;
+        },
+        5))
+        << log();
     const Geometry after = geometryOf(meter_);
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
@@ -185,7 +189,7 @@ TEST_F(PointerProgramTest, MaximizedAndRestoredTheMeterComesBackToItsRectangle) 
         ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width < 1800; }, 5)) << log();
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         if (framed()) {
-            slowClick();
+            separateClick();
             ASSERT_TRUE(waitFramed(false)) << log();
         }
         EXPECT_TRUE(waitGeometry(before))
@@ -214,10 +218,9 @@ TEST_F(PointerProgramTest, MinimizedWithTheFrameTheMeterComesBackToItsRectangle)
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         EXPECT_TRUE(waitGeometry(before)) << "framed";
     }
-    mouse("mousemove --sync " + std::to_string(before.x + before.width / 4) + " " +
-          std::to_string(before.y + before.height / 2));
+    mouse(pointerTo(before.x + before.width / 4, before.y + before.height / 2));
     if (framed()) {
-        slowClick();
+        separateClick();
         ASSERT_TRUE(waitFramed(false)) << log();
     }
     EXPECT_TRUE(waitGeometry(before))
@@ -231,9 +234,9 @@ TEST_F(PointerProgramTest, ADragMovesTheWindowOnlyPastTheDeadZone) {
     const int x = start.x + start.width / 4;
     const int y = start.y + start.height / 2;
     auto drag = [&](int dx) {
-        mouse("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+        mouse(pointerTo(x, y) + " mousedown 1");
         for (int step = 1; step <= 4; ++step) {
-            mouse("mousemove --sync " + std::to_string(x + dx * step / 4) + " " + std::to_string(y));
+            mouse(pointerTo(x + dx * step / 4, y));
         }
         mouse("mouseup 1");
     };

@@ -46,6 +46,16 @@ inline std::string run(const std::string& command) {
     return output;
 }
 
+// The xdotool words that put the pointer at (x, y). A synchronous move waits until the pointer
+// has left where it was, so a move to where it already is would wait out xdotool's 15 s.
+inline std::string pointerTo(int x, int y) {
+    const std::string at = run("xdotool getmouselocation --shell") + "\n";
+    const bool there = at.rfind("X=" + std::to_string(x) + "\n", 0) == 0 &&
+                       at.find("\nY=" + std::to_string(y) + "\n") != std::string::npos;
+    return (there ? "mousemove " : "mousemove --sync ") + std::to_string(x) + " " +
+           std::to_string(y);
+}
+
 inline bool waitFor(const std::function<bool()>& done, double seconds = 30) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {

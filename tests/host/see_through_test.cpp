@@ -56,22 +56,19 @@ TEST_F(SeeThroughTest, DesktopAndPointerPassWhereThePageShowsNothing) {
     EXPECT_FALSE(near(face, kRootColor, 20));
 
     // A click on the see-through corner is not the meter's: no sizing frame appears.
-    run("xdotool mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y + 1) +
-        " click 1");
+    run("xdotool " + pointerTo(x + 1, y + 1) + " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_FALSE(framed());
     // A click on the gauge is.
-    run("xdotool mousemove --sync " + std::to_string(x + 60) + " " + std::to_string(y + 60) +
-        " click 1");
+    run("xdotool " + pointerTo(x + 60, y + 60) + " click 1");
     EXPECT_TRUE(waitFor([this] { return framed(); }, 5)) << log();
 
     // Once the frame goes again (a click elsewhere takes the focus away), the corner lets
     // clicks through again.
-    run("xdotool mousemove --sync 900 600 click 1");
+    run("xdotool " + pointerTo(900, 600) + " click 1");
     EXPECT_TRUE(waitFor([this] { return !framed(); }, 5)) << log();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    run("xdotool mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y + 1) +
-        " click 1");
+    run("xdotool " + pointerTo(x + 1, y + 1) + " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_FALSE(framed());
     EXPECT_EQ(close(), 0) << log();

@@ -30,7 +30,6 @@ protected:
     }
 
     void mouse(const std::string& actions) { run("xdotool " + actions); }
-    static std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 };
 
 TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTakesClicks) {
@@ -56,7 +55,7 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
     ASSERT_GT(m.width, 300);
 
     // Right-click on the left gauge opens the options dialog.
-    mouse("mousemove --sync " + at(m.x + m.width / 4, m.y + m.height / 2) + " click 3");
+    mouse(pointerTo(m.x + m.width / 4, m.y + m.height / 2) + " click 3");
     std::string dialog;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -73,7 +72,7 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
     // The sub-skin list, at (152, 64) and 114 x 21 pixels in the dialog at 96 dpi.
     const int listX = d.x + 152 + 57;
     const int listY = d.y + 64 + 10;
-    mouse("mousemove --sync " + at(listX, listY));
+    mouse(pointerTo(listX, listY));
     // Well past the 101 silent readings, after which the meter is left to itself; the
     // needles have settled since the pointer left the gauges.
     std::this_thread::sleep_for(std::chrono::seconds(4));
@@ -101,7 +100,7 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
 
     // The new face still takes the pointer: a click on it shows the sizing frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    mouse("mousemove --sync " + at(m.x + m.width / 4, m.y + m.height / 2) + " click 1");
+    mouse(pointerTo(m.x + m.width / 4, m.y + m.height / 2) + " click 1");
     EXPECT_TRUE(waitFor([&] { return framed(meter); }, 5)) << log();
     EXPECT_EQ(close(), 0) << log();
 }
@@ -164,13 +163,13 @@ TEST_P(OwnSkinChoiceTest, InstalledOnTheFirstStartChosenInTheDialogAndKeptOverAR
     EXPECT_FALSE(showsOwnFace(meter, seen)) << "the first start shows Brivex, not " << seen;
 
     const Geometry m = geometryOf(meter);
-    mouse("mousemove --sync " + at(m.x + m.width / 4, m.y + m.height / 2) + " click 3");
+    mouse(pointerTo(m.x + m.width / 4, m.y + m.height / 2) + " click 3");
     const std::string dialog = otherWindow("Sorvane - Brivex", meter);
     ASSERT_FALSE(dialog.empty()) << log();
     const Geometry d = geometryOf(dialog);
     // The top-level list, at (40, 64) and 114 x 21 pixels in the dialog at 96 dpi while
     // Brivex and its sub-skins are listed; it opens over its current entry.
-    mouse("mousemove --sync " + at(d.x + 40 + 57, d.y + 64 + 10) + " click 1");
+    mouse(pointerTo(d.x + 40 + 57, d.y + 64 + 10) + " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::string keys = "key";
     for (int i = 0; i < skin.entry; ++i) {
@@ -182,7 +181,7 @@ TEST_P(OwnSkinChoiceTest, InstalledOnTheFirstStartChosenInTheDialogAndKeptOverAR
         << log();
 
     // OK, at (304, 216) and 89 x 25 pixels, stores the choice.
-    mouse("mousemove --sync " + at(d.x + 304 + 44, d.y + 216 + 12) + " click 1");
+    mouse(pointerTo(d.x + 304 + 44, d.y + 216 + 12) + " click 1");
     EXPECT_TRUE(waitFor(
         [&] { return ReadINI("Startup", "Skin", ini) == std::string(skin.name) + "\\"; }, 5))
         << readFile(ini);

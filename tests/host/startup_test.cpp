@@ -2,8 +2,8 @@
 
 #include "program_fixture.h"
 
-#include "platform/resource_writer.h"
 #include "platform/ini_file.h"
+#include "platform/resource_writer.h"
 
 #include <map>
 #include <set>
