@@ -830,6 +830,7 @@ void Form1::applyBoundsToWindow() {
                            std::max(1, pixels(client.height, tppy_))};
     requested_ = wanted;
     requestedAt_ = g_get_monotonic_time();
+    requestRepeated_ = false;
     move(wanted.x, wanted.y);
     resize(wanted.width, wanted.height);
 }
@@ -848,6 +849,18 @@ bool Form1::on_configure_event(GdkEventConfigure* event) {
     if (requested_) {
         const bool granted = seen == *requested_;
         const bool expired = g_get_monotonic_time() - requestedAt_ > kRequestPatienceUs;
+        // Showing the frame, a manager may frame the window inside the rectangle it had and
+        // cut the gauges' bottom off, and hiding it, leave the window the frame's size larger;
+        // asked again, it sizes the client area as asked. The toolkit would not ask again for
+        // the size it asked for last, so the window does.
+        if (!granted && !expired && !requestRepeated_ &&
+            outerSizeKept(requested_->width, requested_->height, seen.width, seen.height,
+                          pixels(frame_.left + frame_.right, tppx_),
+                          pixels(frame_.top + frame_.bottom, tppy_))) {
+            requestRepeated_ = true;
+            get_window()->resize(requested_->width, requested_->height);
+            return handled;
+        }
         if (granted || expired) {
             requested_.reset();
         }

@@ -177,6 +177,8 @@ private:
     std::filesystem::path programFolder_;
     std::optional<PixelRect> requested_;
     gint64 requestedAt_ = 0;
+    // The request was sent again after the manager framed the window inside it; once only.
+    bool requestRepeated_ = false;
     Gtk::Layout layout_;
     TwipRect bounds_;
     float tppx_ = 15;

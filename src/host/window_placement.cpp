@@ -72,4 +72,15 @@ TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& scree
     return r;
 }
 
+bool outerSizeKept(int requestedWidth, int requestedHeight, int seenWidth, int seenHeight,
+                   int frameWidth, int frameHeight) {
+    if (frameWidth == 0 && frameHeight == 0) {
+        return false;
+    }
+    const int grownWidth = seenWidth - requestedWidth;
+    const int grownHeight = seenHeight - requestedHeight;
+    return (grownWidth == frameWidth && grownHeight == frameHeight) ||
+           (grownWidth == -frameWidth && grownHeight == -frameHeight);
+}
+
 } // namespace sorvane

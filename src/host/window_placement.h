@@ -51,6 +51,14 @@ struct FrameTwips {
 TwipRect withFrame(const TwipRect& client, const FrameTwips& frame);
 TwipRect withoutFrame(const TwipRect& outer, const FrameTwips& frame);
 
+// Whether the window manager, adding or taking away its frame, kept the window's outer size at
+// the client size that was asked for (some managers frame a window inside the rectangle it had,
+// and unframe it into the whole rectangle): the client area then differs from the request by
+// exactly the frame, on both axes. Sizes and the frame's widths (left + right, top + bottom) in
+// pixels; an empty frame never counts.
+bool outerSizeKept(int requestedWidth, int requestedHeight, int seenWidth, int seenHeight,
+                   int frameWidth, int frameHeight);
+
 // Where the page's view lies in the window, in twips: its top-left corner relative to the
 // client area's, and how much wider and (with the frame shown) higher than the client area it
 // is, so that the part of it beyond the gauges lies outside the window.

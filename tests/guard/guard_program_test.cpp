@@ -54,8 +54,10 @@ class GuardProgramTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        sharedCompositor_ = std::getenv("SORVANE_COMPOSITOR") != nullptr &&
-                            std::string(std::getenv("SORVANE_COMPOSITOR")) == "1";
+        // The Wayland desktops composite by themselves.
+        sharedCompositor_ = desktop() != "openbox" ||
+                            (std::getenv("SORVANE_COMPOSITOR") != nullptr &&
+                             std::string(std::getenv("SORVANE_COMPOSITOR")) == "1");
         placeMeter(300, 300);
         run("xdotool mousemove 5 5");
     }
@@ -89,10 +91,7 @@ protected:
         return guard;
     }
 
-    bool framed() {
-        return run("xprop -id " + meter_ + " _NET_FRAME_EXTENTS").find("0, 0, 0, 0") ==
-               std::string::npos;
-    }
+    bool framed() { return frameShown(meter_); }
 
     // The pointer onto a point on the left gauge's face.
     std::string toGauge() {
@@ -141,10 +140,11 @@ TEST_F(GuardProgramTest, TintsTheWholeScreenAndTakesNeitherPointerNorKeyboard) {
     EXPECT_TRUE(waitFor([&] { return stackedAbove(guard, meter_); }, 5));
 
     // Over the root the screen shows the cycle color (one channel 200, one 0) blended at
-    // 128/255: taking the root's share out leaves such a color.
-    const Rgb seen = pixelAt(1500, 700);
-    Rgb tint{};
-    for (int i = 0; i < 3; ++i) {
+    // 128/255: taking the root's share out leaves such a color. Where the screen cannot be
+    // read, the guard's own color is what the compositor is given, with the opacity above.
+    const Rgb seen = screenReadable() ? pixelAt(1500, 700) : pixelOf(screenPixels(1500, 700, 1, 1));
+    Rgb tint = seen;
+    for (int i = 0; i < 3 && screenReadable(); ++i) {
         tint[i] = (seen[i] * 255 - kRootColor[i] * 127) / 128;
     }
     EXPECT_NEAR(*std::max_element(tint.begin(), tint.end()), 200, 8) << text(seen);
@@ -169,7 +169,9 @@ TEST_F(GuardProgramTest, WithPeakItsOpacityFollowsTheLevel) {
 
     // Silence: fully transparent.
     EXPECT_TRUE(waitFor([&] { return opacityOf(guard) == 0; }, 5)) << opacityOf(guard);
-    EXPECT_TRUE(near(pixelAt(1500, 700), kRootColor, 3)) << text(pixelAt(1500, 700));
+    if (screenReadable()) {
+        EXPECT_TRUE(near(pixelAt(1500, 700), kRootColor, 3)) << text(pixelAt(1500, 700));
+    }
 
     // A full-scale tone: 200/255 of the "w/ Peak" color (0x00FF8000, blue 255, green 128).
     const std::string tone = (root_ / "tone.wav").string();
@@ -177,9 +179,14 @@ TEST_F(GuardProgramTest, WithPeakItsOpacityFollowsTheLevel) {
     tone_.start("paplay --device=vu_test '" + tone + "'");
     EXPECT_TRUE(waitFor([&] { return std::abs(opacityOf(guard) - 200 / 255.0) < 0.002; }, 10))
         << opacityOf(guard);
-    const Rgb expected = blend({0, 128, 255}, kRootColor, 200);
-    EXPECT_TRUE(near(pixelAt(1500, 700), expected, 4))
-        << text(pixelAt(1500, 700)) << " vs " << text(expected);
+    if (screenReadable()) {
+        const Rgb expected = blend({0, 128, 255}, kRootColor, 200);
+        EXPECT_TRUE(near(pixelAt(1500, 700), expected, 4))
+            << text(pixelAt(1500, 700)) << " vs " << text(expected);
+    } else {
+        const Rgb own = pixelOf(screenPixels(1500, 700, 1, 1));
+        EXPECT_TRUE(near(own, {0, 128, 255}, 2)) << text(own);
+    }
     EXPECT_EQ(close(), 0) << log();
 }
 
@@ -213,6 +220,9 @@ TEST_F(GuardProgramTest, TickedWhileOnTopItStaysBelowTheMeterAndTheDialog) {
 }
 
 TEST_F(GuardProgramTest, ComesAndGoesWithTheCompositor) {
+    if (desktop() != "openbox") {
+        GTEST_SKIP() << "a Wayland desktop's compositor is its display server: it never stops";
+    }
     if (sharedCompositor_) {
         GTEST_SKIP() << "the environment's own compositor runs";
     }

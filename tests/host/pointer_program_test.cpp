@@ -47,10 +47,7 @@ protected:
         }
         return sides;
     }
-    bool framed() const {
-        const std::vector<int> sides = frame();
-        return sides.size() == 4 && sides[2] > 0;
-    }
+    bool framed() const { return frameShown(meter_); }
     bool waitFramed(bool shown) {
         return waitFor([this, shown] { return framed() == shown; }, 5);
     }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,13 +93,29 @@ inline Geometry geometryOf(const std::string& window) {
             field("Height:")};
 }
 
-// The screen's pixels in a rectangle, as 8-bit RGB triples; empty where it cannot be taken.
-inline std::vector<unsigned char> screenPixels(int x, int y, int width, int height) {
+// The desktop tests/env/run started: "openbox" on Xvfb, or "mutter" or "kwin", Wayland
+// compositors whose XWayland serves the X clients.
+inline std::string desktop() {
+    const char* name = std::getenv("SORVANE_DESKTOP");
+    return name != nullptr && *name != '\0' ? name : "openbox";
+}
+
+// Under XWayland the X server holds no picture of the screen (the compositor makes it, out of
+// X's reach); only each window's own picture can be read.
+inline bool screenReadable() {
+    return desktop() == "openbox";
+}
+
+inline constexpr const char* kScreenUnreadable =
+    "the Wayland compositor's picture of the screen cannot be read through X";
+
+inline std::vector<unsigned char> importPixels(const std::string& window, int x, int y, int width,
+                                               int height) {
     if (width <= 0 || height <= 0) {
         return {};
     }
-    const std::string command = "import -window root -crop " + std::to_string(width) + "x" +
-                                std::to_string(height) + "+" + std::to_string(x) + "+" +
+    const std::string command = "import -window " + window + " -crop " + std::to_string(width) +
+                                "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
                                 std::to_string(y) + " -depth 8 rgb:- 2>/dev/null";
     // Read as bytes: black pixels are zeros, which text reading would cut off.
     std::vector<unsigned char> pixels;
@@ -110,6 +127,41 @@ inline std::vector<unsigned char> screenPixels(int x, int y, int width, int heig
         ::pclose(pipe);
     }
     return pixels;
+}
+
+// The screen's pixels in a rectangle, as 8-bit RGB triples; empty where it cannot be taken.
+// Where the screen cannot be read, the topmost managed window under the rectangle's top-left
+// corner stands in for it: what the tests look at is a window's own drawing.
+inline std::vector<unsigned char> screenPixels(int x, int y, int width, int height) {
+    if (screenReadable()) {
+        return importPixels("root", x, y, width, height);
+    }
+    std::istringstream stacking(run("xprop -root _NET_CLIENT_LIST_STACKING | cut -d'#' -f2"));
+    std::vector<std::string> windows;
+    for (std::string id; std::getline(stacking, id, ',');) {
+        windows.push_back(id.substr(id.find_first_not_of(' ')));
+    }
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+        const Geometry g = geometryOf(*window);
+        if (x >= g.x && y >= g.y && x < g.x + g.width && y < g.y + g.height) {
+            return importPixels(*window, x - g.x, y - g.y, width, height);
+        }
+    }
+    return {};
+}
+
+// Whether the window manager shows its frame around a window: it reports a frame, and where the
+// manager leaves its last report standing once the frame is gone (mutter), the window still
+// sits in the manager's frame window rather than on the root.
+inline bool frameShown(const std::string& window) {
+    const std::string extents = run("xprop -id " + window + " _NET_FRAME_EXTENTS");
+    if (extents.find('=') == std::string::npos ||
+        extents.find("0, 0, 0, 0") != std::string::npos) {
+        return false;
+    }
+    return desktop() != "mutter" ||
+           run("xwininfo -tree -id " + window + " | grep 'Parent window id'")
+                   .find("(the root window)") == std::string::npos;
 }
 
 // Pixels that differ clearly between two pictures of the same area; anti-aliasing and the
@@ -168,7 +220,18 @@ protected:
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
         argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        // The test itself may be told to use X (GDK_BACKEND); the program is started as a
+        // desktop session starts it, and must choose X by itself where Wayland runs.
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (std::string_view(*variable).substr(0, 12) != "GDK_BACKEND=") {
+                environment.push_back(*variable);
+            }
+        }
+        environment.push_back(nullptr);
+        ASSERT_EQ(
+            posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environment.data()),
+            0);
         posix_spawn_file_actions_destroy(&actions);
     }
 
@@ -223,7 +286,7 @@ protected:
                 return false;
             }
             const Geometry g = geometryOf(meter);
-            const std::vector<unsigned char> pixels = screenPixels(g.x, g.y, g.width, g.height);
+            const std::vector<unsigned char> pixels = importPixels(meter, 0, 0, g.width, g.height);
             if (pixels.size() < 3) {
                 return false;
             }

@@ -15,7 +15,10 @@ class SeeThroughTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        compositor_.start("xcompmgr");
+        // The Wayland desktops composite by themselves.
+        if (desktop() == "openbox") {
+            compositor_.start("xcompmgr");
+        }
         placeMeter(300, 300);
         run("xdotool mousemove 5 5");
     }
@@ -40,10 +43,7 @@ protected:
         return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
     }
 
-    bool framed() {
-        return run("xprop -id " + window("Sorvane - Brivex") + " _NET_FRAME_EXTENTS")
-                   .find("0, 0, 0, 0") == std::string::npos;
-    }
+    bool framed() { return frameShown(window("Sorvane - Brivex")); }
 
     BackgroundCommand compositor_;
 };
@@ -51,9 +51,16 @@ protected:
 TEST_F(SeeThroughTest, DesktopAndPointerPassWhereThePageShowsNothing) {
     const auto [x, y] = startMeter();
     // The built-in face has rounded corners: the corner pixel is see-through.
-    EXPECT_TRUE(near(pixelAt(x + 1, y + 1), kRootColor, 6)) << log();
-    const Rgb face = pixelAt(x + 60, y + 60);
-    EXPECT_FALSE(near(face, kRootColor, 20));
+    if (screenReadable()) {
+        EXPECT_TRUE(near(pixelAt(x + 1, y + 1), kRootColor, 6)) << log();
+        const Rgb face = pixelAt(x + 60, y + 60);
+        EXPECT_FALSE(near(face, kRootColor, 20));
+    } else {
+        // What the compositor is given to blend: a clear corner, an opaque face.
+        const std::string meter = window("Sorvane - Brivex");
+        EXPECT_EQ(alphaAt(meter, 1, 1), 0) << log();
+        EXPECT_EQ(alphaAt(meter, 60, 60), 255) << log();
+    }
 
     // A click on the see-through corner is not the meter's: no sizing frame appears.
     run("xdotool " + pointerTo(x + 1, y + 1) + " click 1");
@@ -76,14 +83,18 @@ TEST_F(SeeThroughTest, DesktopAndPointerPassWhereThePageShowsNothing) {
 
 TEST_F(SeeThroughTest, OpacityBlendsGaugePixelsWithTheDesktop) {
     auto [x, y] = startMeter();
-    const Rgb opaque = pixelAt(x + 60, y + 60);
+    const Rgb opaque = screenReadable() ? pixelAt(x + 60, y + 60) : Rgb{};
     EXPECT_EQ(close(), 0) << log();
 
     writeini("Startup", "Opacity", "128", folder_ / "vu.ini");
     std::tie(x, y) = startMeter();
-    const Rgb blended = pixelAt(x + 60, y + 60);
-    const Rgb expected = blend(opaque, kRootColor, 128);
-    EXPECT_TRUE(near(blended, expected, 12)) << text(blended) << " vs " << text(expected);
+    if (screenReadable()) {
+        const Rgb blended = pixelAt(x + 60, y + 60);
+        const Rgb expected = blend(opaque, kRootColor, 128);
+        EXPECT_TRUE(near(blended, expected, 12)) << text(blended) << " vs " << text(expected);
+    } else {
+        EXPECT_NEAR(alphaAt(window("Sorvane - Brivex"), 60, 60), 128, 1) << log();
+    }
     EXPECT_EQ(close(), 0) << log();
 }
 
@@ -93,6 +104,9 @@ TEST_F(SeeThroughTest, OpacityBlendsGaugePixelsWithTheDesktop) {
 using UncompositedMeterTest = ProgramTest;
 
 TEST_F(UncompositedMeterTest, TheWindowsEdgesShowTheDesktopNotBlack) {
+    if (desktop() != "openbox") {
+        GTEST_SKIP() << "a Wayland desktop always composites";
+    }
     placeMeter(300, 300);
     run("xdotool mousemove 5 5");
     start();

@@ -12,11 +12,6 @@
 namespace sorvane::testing {
 namespace {
 
-bool framed(const std::string& window) {
-    const std::string extents = run("xprop -id " + window + " _NET_FRAME_EXTENTS");
-    return extents.find('=') != std::string::npos &&
-           extents.find("0, 0, 0, 0") == std::string::npos;
-}
 
 class SkinChoiceProgramTest : public ProgramTest {
 protected:
@@ -101,7 +96,7 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
     // The new face still takes the pointer: a click on it shows the sizing frame.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     mouse(pointerTo(m.x + m.width / 4, m.y + m.height / 2) + " click 1");
-    EXPECT_TRUE(waitFor([&] { return framed(meter); }, 5)) << log();
+    EXPECT_TRUE(waitFor([&] { return frameShown(meter); }, 5)) << log();
     EXPECT_EQ(close(), 0) << log();
 }
 

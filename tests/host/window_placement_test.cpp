@@ -88,6 +88,30 @@ TEST(MeterView, GaugesFitTheWindowAtEveryResolution) {
     }
 }
 
+TEST(WindowPlacement, AClientAreaOffByExactlyTheFrameKeptTheOuterSize) {
+    struct Case {
+        int seenWidth, seenHeight, frameWidth, frameHeight;
+        bool kept;
+    };
+    // Asked for 693 x 189.
+    const Case cases[] = {
+        {693, 152, 0, 37, true},   // framed: a title bar taken off the height
+        {683, 145, 10, 44, true},  // framed: borders on every side
+        {693, 226, 0, 37, true},   // unframed: the title bar's height added
+        {693, 189, 0, 37, false},  // granted
+        {693, 150, 0, 37, false},  // another size: the user's or the manager's own
+        {703, 145, 10, 44, false}, // one axis grown, the other shrunk
+        {693, 189, 0, 0, false},   // no frame
+        {346, 94, 0, 37, false},   // halved
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(outerSizeKept(693, 189, c.seenWidth, c.seenHeight, c.frameWidth, c.frameHeight),
+                  c.kept)
+            << c.seenWidth << "x" << c.seenHeight << " frame " << c.frameWidth << "x"
+            << c.frameHeight;
+    }
+}
+
 TEST(PixelMeasure, SevenSignificantDigitsWithAPeriodAndCommaAcceptedOnRead) {
     EXPECT_EQ(formatPixelMeasure(928 / 1.34f), "692.5373");
     EXPECT_EQ(formatPixelMeasure(300), "300");

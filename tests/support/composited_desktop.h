@@ -8,9 +8,11 @@
 #include <signal.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace sorvane::testing {
 
@@ -28,6 +30,48 @@ inline Rgb pixelAt(int x, int y) {
         std::sscanf(text.c_str() + open, "(%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
     }
     return rgb;
+}
+
+// The alpha of one pixel of a window's own picture (0 to 255), -1 where it cannot be read: what
+// a compositor blends with whatever lies below. Read from the window's dump (xwd), since the
+// screenshot tools drop the alpha of a 32-bit window.
+inline int alphaAt(const std::string& window, int x, int y) {
+    std::string dump;
+    if (FILE* pipe = ::popen(("xwd -silent -id " + window + " 2>/dev/null").c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            dump.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    // The header's fields are big-endian 32-bit words: its size, and further on the depth,
+    // width, height, pixel byte order, bits per pixel, bytes per line and color count.
+    const auto word = [&dump](std::size_t index) -> std::uint32_t {
+        std::uint32_t value = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            value = value << 8 | static_cast<unsigned char>(dump[index * 4 + k]);
+        }
+        return value;
+    };
+    if (dump.size() < 100 || word(3) != 32 || word(11) != 32 || x < 0 || y < 0 ||
+        static_cast<std::uint32_t>(x) >= word(4) || static_cast<std::uint32_t>(y) >= word(5)) {
+        return -1;
+    }
+    const std::size_t at = word(0) + word(19) * 12 + static_cast<std::size_t>(y) * word(12) +
+                           static_cast<std::size_t>(x) * 4;
+    if (at + 4 > dump.size()) {
+        return -1;
+    }
+    // Alpha is the top byte of the pixel: the last one in least-significant-first order.
+    return static_cast<unsigned char>(dump[word(7) == 0 ? at + 3 : at]);
+}
+
+// The first pixel of a picture taken with screenPixels.
+inline Rgb pixelOf(const std::vector<unsigned char>& pixels) {
+    if (pixels.size() < 3) {
+        return {-1, -1, -1};
+    }
+    return {pixels[0], pixels[1], pixels[2]};
 }
 
 inline bool near(const Rgb& a, const Rgb& b, int tolerance) {
