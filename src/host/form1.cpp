@@ -6,6 +6,7 @@
 #include "host/settings_store.h"
 #include "platform/font_registration.h"
 #include "platform/ini_file.h"
+#include "skins/option_files.h"
 #include "platform/message_pump.h"
 #include "platform/resource_writer.h"
 #include "platform/screen_metrics.h"
@@ -132,6 +133,12 @@ Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun
         return false;
     });
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
+    // The opacity cycle needs the ticks that silence lets rest.
+    options_.signal_changed().connect([this](Setting setting) {
+        if (setting == Setting::CycleOpacity) {
+            resumeTicks();
+        }
+    });
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
     // The view's own repaint follows every frame; the input shape follows at its own pace.
     const auto viewFrame = meterPage.onFrame;
@@ -199,28 +206,25 @@ void Form1::load() {
     // Layering with the color key and full opacity plugs in here.
     runStep("focus out", [this] { focusOutHandling(); });
     runStep("geometry", [this] { restoreGeometry(); });
+    runStep("skin", [this] { skins_.loadskins(); });
     runStep("options position", [this] { restoreOptionsPosition(); });
 }
 
-Form2& Form1::options() {
-    if (!options_) {
-        // Stored before its load runs: that load applies the saved skin, which comes back
-        // here through the resize handling.
-        options_ = std::make_unique<Form2>(*this);
-        // The opacity cycle needs the ticks that silence lets rest.
-        options_->Check11.signal_toggled().connect([this] { resumeTicks(); });
-        options_->load();
+Form2& Form1::dialog() {
+    if (!dialog_) {
+        dialog_ = std::make_unique<Form2>(*this, options_, skins_);
+        dialog_->setLeft(dialogLeft_);
+        dialog_->setTop(dialogTop_);
     }
-    return *options_;
+    return *dialog_;
 }
 
 void Form1::restoreOptionsPosition() {
-    Form2& dialog = options();
     const fs::path ini = settingsFile();
     const float screenWidth = screenWidthTwips();
     const float screenHeight = screenHeightTwips();
-    float left = Left() + dialog.Width() / 2;
-    float top = Top() - dialog.Height() + static_cast<float>(captionMargin_);
+    float left = Left() + Form2::Width() / 2;
+    float top = Top() - Form2::Height() + static_cast<float>(captionMargin_);
     if (const auto stored = parsePixelMeasure(ReadINI("OptionsPosition", "Left", ini))) {
         left = *stored * tppx_;
     }
@@ -230,17 +234,17 @@ void Form1::restoreOptionsPosition() {
     if (left < 0) {
         left = 0;
     }
-    if (left + dialog.Width() > screenWidth) {
-        left = screenWidth - dialog.Width();
+    if (left + Form2::Width() > screenWidth) {
+        left = screenWidth - Form2::Width();
     }
-    if (top + dialog.Height() > screenHeight) {
-        top = screenHeight - dialog.Height() - static_cast<float>(captionMargin_);
+    if (top + Form2::Height() > screenHeight) {
+        top = screenHeight - Form2::Height() - static_cast<float>(captionMargin_);
     }
     if (top < 0) {
         top = 0;
     }
-    dialog.setLeft(left);
-    dialog.setTop(top);
+    dialogLeft_ = left;
+    dialogTop_ = top;
 }
 
 void Form1::installEmbeddedResources() {
@@ -312,8 +316,9 @@ void Form1::openHelpWhenSilent() {
 }
 
 void Form1::pageComplete() {
-    runStep("options dialog", [this] { options(); });
-    runStep("stored options", [this] { options().applyStartupOptions(); });
+    runStep("stored options", [this] {
+        options_.setAll(readOptions(IniDocument(settingsFile()), OptionFile::Settings));
+    });
     runStep("volume", [this] { volumeMirror.pageLoaded(); });
     runStep("metering", [this] {
         metering_ = true;
@@ -377,7 +382,7 @@ void Form1::navigationRequested(const std::string& uri) {
     // refreshes the skin lists.
     if (!skinDownloads_) {
         skinDownloads_ = std::make_unique<SkinDownloadWindow>(
-            *this, *this, [this]() -> Form2& { return options(); });
+            *this, *this, skins_);
     }
     skinDownloads_->navigationRequested(uri);
 }
@@ -519,25 +524,24 @@ void Form1::resizeHandling() {
     }
     page.click("VUScale");
     page.setValue("isminimized", minimized ? "1" : "0");
-    runStep("size slider", [this] {
-        Slider& size = options().Slider2[6];
-        size.setRange(size.min(), static_cast<int>(screenWidthTwips()));
-        size.setValue(static_cast<int>(bounds_.width));
+    runStep("size", [this] {
+        options_.setSizeMax(static_cast<int>(screenWidthTwips()));
+        options_.set(Setting::Size, static_cast<int>(bounds_.width));
     });
     runStep("on top", [this] { ontopchange(); });
 }
 
 void Form1::ontopchange() {
-    const bool onTop = options().Check14.get_active();
+    const bool onTop = options_.options().onTop;
     burnInGuard_.makeTopmost();
     set_keep_above(onTop);
     // Both kept above: the meter goes over the guard; otherwise the guard covers it.
     if (onTop) {
         burnInGuard_.stackUnder(*this);
     }
-    if (options().get_visible()) {
-        options().set_keep_above(true);
-        burnInGuard_.stackUnder(options());
+    if (dialog_ && dialog_->get_visible()) {
+        dialog_->set_keep_above(true);
+        burnInGuard_.stackUnder(*dialog_);
     }
 }
 
@@ -546,11 +550,9 @@ void Form1::showBurnInGuard(bool shown) {
 }
 
 GuardReading Form1::burnInGuardReading() const {
-    if (!options_) {
-        return {};
-    }
-    return {options_->Slider2[3].value(), options_->Check17.get_active(),
-            options_->Picture1[8].color(), currentLevel()};
+    const Options& options = options_.options();
+    return {options.screenSaverLevel, options.screenSaverWithPeak, options.screenSaverPeakColor,
+            currentLevel()};
 }
 
 void Form1::showFrame() {
@@ -560,10 +562,8 @@ void Form1::showFrame() {
     resizeHandling();
 }
 
-void Form1::applyOpacity(long colorKey, int alpha) {
-    // The key itself is applied by the page (key-colored pixels are left clear); an
-    // opacity outside the slider's range never makes the window vanish or throws.
-    (void)colorKey;
+void Form1::applyOpacity(int alpha) {
+    // An opacity outside the option's range never makes the window vanish or throws.
     set_opacity(std::clamp(alpha, 25, 255) / 255.0);
 }
 
@@ -637,24 +637,6 @@ void Form1::forcevudraw() {
     sorvane::forcevudraw(page());
 }
 
-bool Form1::cycleChecked() const {
-    return options_ && options_->Check11.get_active();
-}
-bool Form1::cycleWithPeakChecked() const {
-    return options_ && options_->Check1.get_active();
-}
-bool Form1::screenSaverChecked() const {
-    return options_ && options_->Check16.get_active();
-}
-int Form1::Slider2(int index) const {
-    return options_ && index >= 0 && index < 9 ? options_->Slider2[index].value() : 0;
-}
-void Form1::setSlider1(int value) {
-    if (options_) {
-        options_->Slider1.setValue(value);
-    }
-}
-
 void Form1::processPendingEvents() {
     g_main_context_iteration(nullptr, FALSE);
 }
@@ -689,43 +671,30 @@ bool Form1::setPageStyle(std::string_view id, std::string_view property, std::st
 }
 
 bool Form1::optionsVisible() const {
-    if (!options_ || !options_->get_visible()) {
+    if (!dialog_ || !dialog_->get_visible()) {
         return false;
     }
     // Minimized by a window manager that offers it anyway: not on show, so the next
     // right-click brings it back instead of withdrawing it for good.
-    const auto window = options_->get_window();
+    const auto window = dialog_->get_window();
     return !window || (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) == Gdk::WindowState(0);
 }
 void Form1::showOptions() {
-    Form2& dialog = options();
-    const auto window = dialog.get_window();
-    if (dialog.get_visible() && window &&
+    Form2& form = dialog();
+    const auto window = form.get_window();
+    if (form.get_visible() && window &&
         (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != Gdk::WindowState(0)) {
         // A minimized window is mapped again minimized unless the toolkit forgets the state
         // first, which it does only for a window that is not mapped.
-        dialog.hide();
-        dialog.deiconify();
+        form.hide();
+        form.deiconify();
     }
-    dialog.present(gtk_get_current_event_time());
+    form.present(gtk_get_current_event_time());
 }
 void Form1::hideOptions() {
-    options().hide();
-}
-bool Form1::Check9() const {
-    return options_ && options_->Check9.get_active();
-}
-int Form1::sizeSlider() const {
-    return options_ ? options_->Slider2[6].value() : 0;
-}
-int Form1::sizeSliderMin() const {
-    return options_ ? options_->Slider2[6].min() : 0;
-}
-int Form1::sizeSliderMax() const {
-    return options_ ? options_->Slider2[6].max() : 0;
-}
-void Form1::setSizeSlider(int twips) {
-    options().Slider2[6].setValue(twips);
+    if (dialog_) {
+        dialog_->hide();
+    }
 }
 
 void Form1::writeScaleDouble(bool doubleSize) {

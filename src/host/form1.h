@@ -16,6 +16,9 @@
 #include "platform/window_timer.h"
 #include "skins/form2.h"
 #include "skins/meter_window.h"
+#include "skins/option_effects.h"
+#include "skins/options_model.h"
+#include "skins/skin_choice.h"
 #include "skins/skin_download_window.h"
 
 #include <glibmm/main.h>
@@ -82,7 +85,7 @@ public:
     PageAccess& page() override { return meterPage; }
     void resizeHandling() override;
     void ontopchange() override;
-    void applyOpacity(long colorKey, int alpha) override;
+    void applyOpacity(int alpha) override;
     void ClickThru(bool enabled) override;
     void setWidthKeepingBottom(float widthTwips) override;
     void forcevudraw() override;
@@ -97,11 +100,12 @@ public:
 
     // What the metering tick uses.
     bool isMinimized() const override;
-    bool cycleChecked() const override;
-    bool cycleWithPeakChecked() const override;
-    bool screenSaverChecked() const override;
-    int Slider2(int index) const override;
-    void setSlider1(int value) override;
+    bool cycleOpacity() const override { return options_.options().cycleOpacity; }
+    bool cycleWithPeak() const override { return options_.options().cycleWithPeak; }
+    bool screenSaverOn() const override { return options_.options().screenSaver; }
+    int cycleLowerBound() const override { return options_.options().cycleLow; }
+    int cycleUpperBound() const override { return options_.options().cycleHigh; }
+    void setOpacity(int value) override { options_.set(Setting::Opacity, value); }
     void processPendingEvents() override;
     void pauseTicks() override { Timer1.setEnabled(false); }
     void resumeTicks() override;
@@ -115,11 +119,11 @@ public:
     bool optionsVisible() const override;
     void showOptions() override;
     void hideOptions() override;
-    bool Check9() const override;
-    int sizeSlider() const override;
-    int sizeSliderMin() const override;
-    int sizeSliderMax() const override;
-    void setSizeSlider(int twips) override;
+    bool playControls() const override { return options_.options().playControls; }
+    int meterSize() const override { return options_.options().size; }
+    int meterSizeMin() const override { return options_.sizeMin(); }
+    int meterSizeMax() const override { return options_.sizeMax(); }
+    void setMeterSize(int twips) override { options_.set(Setting::Size, twips); }
     void savePosition() override { writePosition(); }
     void writeScaleDouble(bool doubleSize) override;
     bool doubleSize() const override { return doubleSize_; }
@@ -138,8 +142,8 @@ protected:
                                const Gtk::SelectionData& data, guint info, guint time) override;
 
 private:
-    // The options dialog, created (hidden) the first time anything needs it.
-    Form2& options();
+    // The options dialog, created (hidden) the first time it opens.
+    Form2& dialog();
     void restoreOptionsPosition();
     void pageComplete();
     void navigationRequested(const std::string& uri);
@@ -198,7 +202,14 @@ private:
     std::unique_ptr<FrameExtentsProbe> frameProbe_;
     std::optional<FrameExtentsWatch> frameWatch_;
     int taskBarAllowance_ = 0;
-    std::unique_ptr<Form2> options_;
+    // The options, and what their changes do to the page and this window.
+    OptionsModel options_;
+    OptionEffects optionEffects_{options_, *this};
+    SkinChoice skins_{*this, options_};
+    std::unique_ptr<Form2> dialog_;
+    // Where the dialog shows, in twips, until it is made.
+    float dialogLeft_ = 0;
+    float dialogTop_ = 0;
     // Skin downloads from links given to the meter, made when the first one comes.
     std::unique_ptr<SkinDownloadWindow> skinDownloads_;
     BurnInGuard burnInGuard_;

@@ -87,6 +87,61 @@ TEST(IniFileFaultTest, AKillInTheMiddleOfSavesLeavesTheOldOrTheNewFile) {
     }
 }
 
+// The options' save: many keys of two files at once, each file replaced once. Killed at any
+// moment, each file holds every key of the old save or every key of the new one, and what the
+// save does not own (a comment, another section) stays.
+TEST(IniFileFaultTest, AKillDuringASaveOfManyKeysLeavesEachFileOldOrNew) {
+    testing::TempFolder folder;
+    const std::filesystem::path files[] = {folder.path() / "vu.ini", folder.path() / "user.ini"};
+    constexpr int kKeys = 27;
+    const auto save = [&files](char mark) {
+        for (const auto& file : files) {
+            IniDocument document(file);
+            for (int key = 0; key < kKeys; ++key) {
+                document.write("Section" + std::to_string(key / 5), "Key" + std::to_string(key),
+                               std::string(700, mark));
+            }
+            document.save();
+        }
+    };
+    for (const auto& file : files) {
+        writeini("Own", "Kept", "400", file);
+    }
+    save('a');
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> delayUs(0, 15000);
+    int caughtMidSave = 0;
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned n = 0;; ++n) {
+                save(n % 2 == 0 ? 'b' : 'a');
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        caughtMidSave += temporariesIn(folder.path()) > 0;
+        for (const auto& file : files) {
+            const IniDocument document(file);
+            const std::string first = document.read("Section0", "Key0");
+            ASSERT_TRUE(first == std::string(kIniValueMax, 'a') ||
+                        first == std::string(kIniValueMax, 'b'))
+                << file << ", round " << round;
+            for (int key = 1; key < kKeys; ++key) {
+                ASSERT_EQ(document.read("Section" + std::to_string(key / 5),
+                                        "Key" + std::to_string(key)),
+                          first)
+                    << file << ", round " << round << ": a mix of two saves";
+            }
+            ASSERT_EQ(document.read("Own", "Kept"), "400") << file << ", round " << round;
+        }
+    }
+    EXPECT_GT(caughtMidSave, 20);
+}
+
 TEST(IniFileFaultTest, AFullDiskWarnsOnceAndKeepsTheOldFile) {
     testing::TempFolder folder;
     const auto file = folder.path() / "vu.ini";
