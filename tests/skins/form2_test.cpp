@@ -110,7 +110,11 @@ TEST_F(Form2Test, EachOptionReachesItsPageInputAndItsStoredKey) {
         {"Center fill color blue", BarsFillColor, blue, {"set showbarsfillcolor 0, 0,255"},
          "user [Bars] ColorCenterFill=16711680"},
     };
+    const auto userIni = skins() / "Brivex" / "user.ini";
     for (const Case& c : cases) {
+        // Each case starts from the shipped settings: the one before saved its own.
+        fs::copy_file(builtinSkins() / "Brivex" / "user.ini", userIni,
+                      fs::copy_options::overwrite_existing);
         loadForm("Brivex\\");
         model_->setAll(c.setup);
         EXPECT_EQ(run([&] { model_->set(c.setting, c.value); }), c.expected) << c.name;
@@ -122,8 +126,7 @@ TEST_F(Form2Test, EachOptionReachesItsPageInputAndItsStoredKey) {
         const std::size_t open = c.stored.find('[');
         const std::size_t close = c.stored.find(']');
         const std::size_t equals = c.stored.find('=');
-        const auto file =
-            c.stored.starts_with("vu") ? settingsFile() : skins() / "Brivex" / "user.ini";
+        const auto file = c.stored.starts_with("vu") ? settingsFile() : userIni;
         EXPECT_EQ(ReadINI(c.stored.substr(open + 1, close - open - 1),
                           c.stored.substr(close + 2, equals - close - 2), file),
                   c.stored.substr(equals + 1))
