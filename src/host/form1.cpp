@@ -5,6 +5,7 @@
 #include "host/input_shape.h"
 #include "host/settings_store.h"
 #include "platform/font_registration.h"
+#include "platform/guarded.h"
 #include "platform/ini_file.h"
 #include "skins/option_files.h"
 #include "platform/message_pump.h"
@@ -44,16 +45,6 @@ constexpr const char* kTip =
     "left to adjust the volume and the right to adjust the gain. Hold Ctrl and use wheel to "
     "scale.";
 
-// Each start-up step runs on its own: one that fails is skipped and the next one runs.
-template <typename Step> void runStep(const char* name, Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sorvane: warning: start-up step '%s' skipped: %s\n", name,
-                     error.what());
-    }
-}
-
 bool fileExists(const fs::path& file) {
     std::error_code error;
     return fs::exists(file, error);
@@ -70,7 +61,9 @@ int pixels(float twips, float twipsPerPixel) {
 
 Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun)
     : pageClockDriver(pageClock), meterPage(programFolder, pageClock), WebBrowser1(meterPage),
-      meteringLoop(meterPage, *this), Timer1(1, false, [this] { meteringLoop.tick(); }),
+      metering(
+          options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
+      meteringLoop(meterPage, metering), Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
       Timer4(1000, true, [this] { volumeMirror.sync(); }),
       outputWatchTimer_(1000, true, [this] { followDefaultOutput(); }), inputShape_(*this),
@@ -133,12 +126,6 @@ Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun
         return false;
     });
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
-    // The opacity cycle needs the ticks that silence lets rest.
-    options_.signal_changed().connect([this](Setting setting) {
-        if (setting == Setting::CycleOpacity) {
-            resumeTicks();
-        }
-    });
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
     // The view's own repaint follows every frame; the input shape follows at its own pace.
     const auto viewFrame = meterPage.onFrame;
@@ -164,24 +151,24 @@ Form1::~Form1() {
 }
 
 void Form1::load() {
-    runStep("double size", [this] {
+    guarded("double size", [this] {
         const std::string scaleDouble = ReadINI("Position", "ScaleDouble", settingsFile());
         doubleSize_ = scaleDouble == "1" || scaleDouble.empty();
     });
     sizingFrame_ = true;
-    runStep("caption margin", [this] {
+    guarded("caption margin", [this] {
         captionMargin_ = captionMarginTwips(tppy_, captionHeightPixels());
         frame_ = {7 * tppy_, static_cast<float>(captionMargin_), 7 * tppy_, 0};
     });
-    runStep("frame", [this] { watchFrame(); });
-    runStep("sound source", [this] { readSoundSource(); });
-    runStep("endpoint meter", [this] {
+    guarded("frame", [this] { watchFrame(); });
+    guarded("sound source", [this] { readSoundSource(); });
+    guarded("endpoint meter", [this] {
         endpointMeter_ = std::make_unique<clsIAudioMeterInformation>(source_);
         meteringLoop.setMeter(endpointMeter_.get());
     });
-    runStep("embedded resources", [this] { installEmbeddedResources(); });
-    runStep("skin installer", [this] { installSkins(skinsFolder()); });
-    runStep("play-control images", [this] {
+    guarded("embedded resources", [this] { installEmbeddedResources(); });
+    guarded("skin installer", [this] { installSkins(skinsFolder()); });
+    guarded("play-control images", [this] {
         const std::pair<const char*, const char*> images[] = {
             {"playpause.png", "PLAYPAUSE.PNG"}, {"prev.png", "PREV.PNG"}, {"next.png", "NEXT.PNG"}};
         for (const auto& [file, resource] : images) {
@@ -190,7 +177,7 @@ void Form1::load() {
             }
         }
     });
-    runStep("navigate", [this] {
+    guarded("navigate", [this] {
         // The page's own load is the first navigation; its completion is raised from the main
         // loop, as a view reports a loaded document after the load has returned.
         meterPage.load();
@@ -204,10 +191,14 @@ void Form1::load() {
             this);
     });
     // Layering with the color key and full opacity plugs in here.
-    runStep("focus out", [this] { focusOutHandling(); });
-    runStep("geometry", [this] { restoreGeometry(); });
-    runStep("skin", [this] { skins_.loadskins(); });
-    runStep("options position", [this] { restoreOptionsPosition(); });
+    guarded("focus out", [this] { focusOutHandling(); });
+    guarded("geometry", [this] { restoreGeometry(); });
+    guarded("skin", [this] {
+        skins_.loadskins();
+        // The stored size is the one the skin's gauges give the placed window.
+        writePosition();
+    });
+    guarded("options position", [this] { restoreOptionsPosition(); });
 }
 
 Form2& Form1::dialog() {
@@ -316,16 +307,15 @@ void Form1::openHelpWhenSilent() {
 }
 
 void Form1::pageComplete() {
-    runStep("stored options", [this] {
+    guarded("stored options", [this] {
         options_.setAll(readOptions(IniDocument(settingsFile()), OptionFile::Settings));
     });
-    runStep("volume", [this] { volumeMirror.pageLoaded(); });
-    runStep("metering", [this] {
-        metering_ = true;
-        Timer1.setEnabled(true);
+    guarded("volume", [this] { volumeMirror.pageLoaded(); });
+    guarded("metering", [this] {
+        metering.start();
     });
-    runStep("resize", [this] { resizeHandling(); });
-    runStep("on top", [this] { ontopchange(); });
+    guarded("resize", [this] { resizeHandling(); });
+    guarded("on top", [this] { ontopchange(); });
 }
 
 void Form1::readSoundSource() {
@@ -358,11 +348,11 @@ void Form1::setSoundSource(const SoundSource& source) {
     // The page shows the new source's volume at once, not at the next sync.
     volumeMirror.sync();
     // A loop resting in silence waited for the old source's sound.
-    resumeTicks();
+    metering.resumeTicks();
 }
 
 void Form1::followDefaultOutput() {
-    if (!metering_ || !endpointMeter_ || !endpointMeter_->defaultMovedAway()) {
+    if (!metering.running() || !endpointMeter_ || !endpointMeter_->defaultMovedAway()) {
         return;
     }
     // A meter object stays on its device for good; the current default takes a new one.
@@ -370,7 +360,7 @@ void Form1::followDefaultOutput() {
     meteringLoop.setMeter(meter.get());
     endpointMeter_ = std::move(meter);
     // A loop resting in silence waited for the old device's sound.
-    resumeTicks();
+    metering.resumeTicks();
 }
 
 void Form1::documentEvent(const DocumentEvent& event) {
@@ -524,11 +514,11 @@ void Form1::resizeHandling() {
     }
     page.click("VUScale");
     page.setValue("isminimized", minimized ? "1" : "0");
-    runStep("size", [this] {
+    guarded("size", [this] {
         options_.setSizeMax(static_cast<int>(screenWidthTwips()));
         options_.set(Setting::Size, static_cast<int>(bounds_.width));
     });
-    runStep("on top", [this] { ontopchange(); });
+    guarded("on top", [this] { ontopchange(); });
 }
 
 void Form1::ontopchange() {
@@ -635,19 +625,6 @@ void Form1::setWidthKeepingBottom(float widthTwips) {
 
 void Form1::forcevudraw() {
     sorvane::forcevudraw(page());
-}
-
-void Form1::processPendingEvents() {
-    g_main_context_iteration(nullptr, FALSE);
-}
-
-void Form1::resumeTicks() {
-    if (!metering_ || Timer1.enabled()) {
-        return;
-    }
-    Timer1.setEnabled(true);
-    // Woken by the sound itself: waiting for the next tick would only add to the lag.
-    meteringLoop.tick();
 }
 
 void Form1::setLeft(float twips) {
@@ -865,10 +842,9 @@ bool Form1::on_delete_event(GdkEventAny*) {
 }
 
 void Form1::closeRequest() {
-    runStep("focus out", [this] { focusOutHandling(); });
-    runStep("position", [this] { writePosition(); });
-    metering_ = false;
-    Timer1.setEnabled(false);
+    guarded("focus out", [this] { focusOutHandling(); });
+    guarded("position", [this] { writePosition(); });
+    metering.stop();
     processPendingMessages();
     meteringLoop.setMeter(nullptr);
     endpointMeter_.reset();

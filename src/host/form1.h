@@ -1,10 +1,10 @@
 #pragma once
 
-#include "audio/metering_host.h"
 #include "audio/metering_loop.h"
 #include "controls/uc_progress_bar.h"
 #include "guard/burn_in_guard.h"
 #include "host/input_shape.h"
+#include "host/metering_side.h"
 #include "host/page_view.h"
 #include "host/pointer_handler.h"
 #include "host/pointer_host.h"
@@ -37,7 +37,10 @@ class clsIAudioMeterInformation;
 // The meter window: start-up, page-loaded handling and shutdown, and the window geometry the
 // rest of the program works on. Geometry is held in twips, as the window code computes it;
 // pixels appear only where GTK is called.
-class Form1 : public Gtk::Window, public MeterWindow, public MeteringHost, public PointerHost {
+class Form1 : public Gtk::Window, public MeterWindow, public PointerHost {
+    // The options the rest of the program reads; first, as the parts below read them.
+    OptionsModel options_;
+
 public:
     // A source given for this run replaces the stored one until the user chooses another.
     explicit Form1(std::filesystem::path programFolder,
@@ -54,6 +57,8 @@ public:
     MeterPage meterPage;
     // The view of the meter page.
     PageView WebBrowser1;
+    // The metering tick's host; its ticks are Timer1's.
+    MeteringSide metering;
     MeteringLoop meteringLoop;
     WindowTimer Timer1;
     WindowTimer Timer3;
@@ -98,17 +103,7 @@ public:
     SoundSource soundSource() const override { return source_; }
     void setSoundSource(const SoundSource& source) override;
 
-    // What the metering tick uses.
-    bool isMinimized() const override;
-    bool cycleOpacity() const override { return options_.options().cycleOpacity; }
-    bool cycleWithPeak() const override { return options_.options().cycleWithPeak; }
-    bool screenSaverOn() const override { return options_.options().screenSaver; }
-    int cycleLowerBound() const override { return options_.options().cycleLow; }
-    int cycleUpperBound() const override { return options_.options().cycleHigh; }
-    void setOpacity(int value) override { options_.set(Setting::Opacity, value); }
-    void processPendingEvents() override;
-    void pauseTicks() override { Timer1.setEnabled(false); }
-    void resumeTicks() override;
+    bool isMinimized() const;
 
     // What the pointer handling uses.
     void setLeft(float twips) override;
@@ -202,8 +197,7 @@ private:
     std::unique_ptr<FrameExtentsProbe> frameProbe_;
     std::optional<FrameExtentsWatch> frameWatch_;
     int taskBarAllowance_ = 0;
-    // The options, and what their changes do to the page and this window.
-    OptionsModel options_;
+    // The options' effects on the page and this window.
     OptionEffects optionEffects_{options_, *this};
     SkinChoice skins_{*this, options_};
     std::unique_ptr<Form2> dialog_;
@@ -219,8 +213,6 @@ private:
     // The window's outline while it is cut to the gauges; null while it is whole.
     cairo_region_t* clip_ = nullptr;
     unsigned documentCompleteSource_ = 0;
-    // Metering runs from the page's load to the close request; Timer1 may rest in between.
-    bool metering_ = false;
     PointerHandler pointer_{*this};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
     std::optional<SoundSource> sourceForThisRun_;

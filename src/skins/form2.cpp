@@ -1,9 +1,7 @@
 #include "skins/form2.h"
 
-#include "imageinfo/image_header.h"
 #include "platform/guarded.h"
 #include "platform/ini_file.h"
-#include "platform/message_pump.h"
 #include "platform/pixel_measure.h"
 #include "platform/pulse_connection.h"
 #include "platform/uri_opener.h"
@@ -12,7 +10,6 @@
 #include "skins/input_box.h"
 #include "skins/new_skin.h"
 #include "skins/option_files.h"
-#include "skins/skin_folders.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
@@ -21,7 +18,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <initializer_list>
 #include <string_view>
 

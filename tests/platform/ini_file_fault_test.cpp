@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,6 +46,22 @@ std::string version(char mark) {
     return std::string(20000, mark);
 }
 
+// Starts a process that saves the two versions in turn (save(n) for n = 0, 1, ...) and kills it
+// after a random moment.
+void killWhileSaving(std::mt19937& random, const std::function<void(unsigned)>& save) {
+    std::uniform_int_distribution<int> delayUs(0, 15000);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (unsigned n = 0;; ++n) {
+            save(n);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 TEST(IniFileFaultTest, AKillInTheMiddleOfSavesLeavesTheOldOrTheNewFile) {
     testing::TempFolder folder;
     for (const char* name : {"vu.ini", "user.ini"}) {
@@ -52,20 +69,11 @@ TEST(IniFileFaultTest, AKillInTheMiddleOfSavesLeavesTheOldOrTheNewFile) {
         writeini("Position", "Left", "400", file);
         writeini("Saved", "Value", version('a'), file);
         std::mt19937 random(20261213);
-        std::uniform_int_distribution<int> delayUs(0, 15000);
         int caughtMidSave = 0;
         for (int round = 0; round < 200; ++round) {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                // Saves the two versions in turn until killed.
-                for (unsigned n = 0;; ++n) {
-                    writeini("Saved", "Value", version(n % 2 == 0 ? 'b' : 'a'), file);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
+            killWhileSaving(random, [&file](unsigned n) {
+                writeini("Saved", "Value", version(n % 2 == 0 ? 'b' : 'a'), file);
+            });
 
             const std::string value = ReadINI("Saved", "Value", file);
             ASSERT_TRUE(value == version('a').substr(0, kIniValueMax) ||
@@ -109,19 +117,9 @@ TEST(IniFileFaultTest, AKillDuringASaveOfManyKeysLeavesEachFileOldOrNew) {
     }
     save('a');
     std::mt19937 random(20261214);
-    std::uniform_int_distribution<int> delayUs(0, 15000);
     int caughtMidSave = 0;
     for (int round = 0; round < 200; ++round) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (unsigned n = 0;; ++n) {
-                save(n % 2 == 0 ? 'b' : 'a');
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        killWhileSaving(random, [&save](unsigned n) { save(n % 2 == 0 ? 'b' : 'a'); });
 
         caughtMidSave += temporariesIn(folder.path()) > 0;
         for (const auto& file : files) {
