@@ -7,11 +7,11 @@
 #include "platform/font_registration.h"
 #include "platform/guarded.h"
 #include "platform/ini_file.h"
-#include "skins/option_files.h"
 #include "platform/message_pump.h"
 #include "platform/resource_writer.h"
 #include "platform/screen_metrics.h"
 #include "platform/uri_opener.h"
+#include "skins/option_files.h"
 #include "skins/skin_installer.h"
 
 #include <gtkmm/icontheme.h>
@@ -311,9 +311,7 @@ void Form1::pageComplete() {
         options_.setAll(readOptions(IniDocument(settingsFile()), OptionFile::Settings));
     });
     guarded("volume", [this] { volumeMirror.pageLoaded(); });
-    guarded("metering", [this] {
-        metering.start();
-    });
+    guarded("metering", [this] { metering.start(); });
     guarded("resize", [this] { resizeHandling(); });
     guarded("on top", [this] { ontopchange(); });
 }
@@ -371,8 +369,7 @@ void Form1::navigationRequested(const std::string& uri) {
     // The page stays whatever the link: a forum skin is downloaded, anything else only
     // refreshes the skin lists.
     if (!skinDownloads_) {
-        skinDownloads_ = std::make_unique<SkinDownloadWindow>(
-            *this, *this, skins_);
+        skinDownloads_ = std::make_unique<SkinDownloadWindow>(*this, *this, skins_);
     }
     skinDownloads_->navigationRequested(uri);
 }

@@ -295,8 +295,8 @@ std::string valueIn(std::string_view content, std::string_view section, std::str
     if (!found.keyLine) {
         return {};
     }
-    std::string_view value = trim(
-        content.substr(found.keyValueBegin, found.keyLine->end - found.keyValueBegin));
+    std::string_view value =
+        trim(content.substr(found.keyValueBegin, found.keyLine->end - found.keyValueBegin));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);

@@ -41,10 +41,9 @@ constexpr const char* kNewSkinPrompt = "Enter New Skin Name";
 constexpr const char* kNewSkinTitle = "Duplicate User Settings to New Skin?";
 
 // The layers besides the wave that "Wave Only" hides and "All" shows.
-constexpr Setting kLayers[] = {Setting::ShowGauge,      Setting::ShowNeedle,
-                               Setting::ShowBarsInside, Setting::ShowBarsOutside,
-                               Setting::ShowPeakDrop,   Setting::ShowClock,
-                               Setting::ShowBarsFill,   Setting::ShowMask};
+constexpr Setting kLayers[] = {
+    Setting::ShowGauge,    Setting::ShowNeedle, Setting::ShowBarsInside, Setting::ShowBarsOutside,
+    Setting::ShowPeakDrop, Setting::ShowClock,  Setting::ShowBarsFill,   Setting::ShowMask};
 
 void setVisible(std::initializer_list<Gtk::Widget*> widgets, bool visible) {
     for (Gtk::Widget* widget : widgets) {
@@ -92,9 +91,10 @@ std::string styleSheet(double scale) {
 } // namespace
 
 Form2::Form2(MeterWindow& meter, OptionsModel& model, SkinChoice& skins)
-    : meter_(meter), model_(model), skins_(skins), sources_(
-                         sourceList, [] { return PulseConnection::shared()->inventory(); },
-                         [this](const SoundSource& source) { meter_.setSoundSource(source); }) {
+    : meter_(meter), model_(model), skins_(skins),
+      sources_(
+          sourceList, [] { return PulseConnection::shared()->inventory(); },
+          [this](const SoundSource& source) { meter_.setSoundSource(source); }) {
     scaleX_ = 15.0 / meter_.twipsPerPixelX();
     scaleY_ = 15.0 / meter_.twipsPerPixelY();
     inputBox = [this](const std::string& prompt, const std::string& title,

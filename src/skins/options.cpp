@@ -14,22 +14,22 @@ constexpr int kMaxColor = 0xFFFFFF;
 
 constexpr OptionKey flag(Setting setting, OptionFile file, const char* section, const char* key,
                          bool fallback, const char* input, PageWrite write, bool Options::*field) {
-    return {setting, file, section, key, Flag, 0, 1, fallback ? 1 : 0, input, write, false, field,
-            nullptr};
+    return {setting,          file,  section, key,   Flag,  0,      1,
+            fallback ? 1 : 0, input, write,   false, field, nullptr};
 }
 
 constexpr OptionKey number(Setting setting, OptionFile file, const char* section, const char* key,
                            int min, int max, int fallback, const char* input, PageWrite write,
                            int Options::*field, bool late = false) {
-    return {setting, file,  section, key,     Integer, min,  max,
+    return {setting,  file,  section, key,  Integer, min,  max,
             fallback, input, write,   late, nullptr, field};
 }
 
 constexpr OptionKey color(Setting setting, OptionFile file, const char* section, const char* key,
                           int fallback, const char* input, PageWrite write, int Options::*field,
                           bool late = false) {
-    return {setting, file, section, key, Color, 0, kMaxColor, fallback, input, write, late,
-            nullptr, field};
+    return {setting,  file,  section, key,  Color,   0,    kMaxColor,
+            fallback, input, write,   late, nullptr, field};
 }
 
 constexpr OptionFile kSkin = OptionFile::Skin;
@@ -45,8 +45,7 @@ constexpr std::array<OptionKey, 40> kKeys{{
     flag(MaskInterlace, kSkin, "Mask", "Interlace", false, "showinterlaced", Own,
          &Options::maskInterlace),
     flag(ShowGauge, kSkin, "Gauge", "Visible", true, "showguage", Set, &Options::showGauge),
-    number(Vibrate, kSkin, "Gauge", "Vibrate", 0, 200, 50, "vibratepixels", Set,
-           &Options::vibrate),
+    number(Vibrate, kSkin, "Gauge", "Vibrate", 0, 200, 50, "vibratepixels", Set, &Options::vibrate),
     flag(ShowFlash, kSkin, "Gauge", "Flash", true, "showflash", Set, &Options::showFlash),
     color(FlashColor, kSkin, "Gauge", "FlashColor", 0x00FF8000, "flashcolor", Set,
           &Options::flashColor),
@@ -77,13 +76,11 @@ constexpr std::array<OptionKey, 40> kKeys{{
           &Options::barsFillColor, kLate),
     number(BarsWidth, kSkin, "Bars", "Width", 10, 200, 26, "barswidth", Set, &Options::barsWidth),
     flag(ShowWave, kSkin, "Wave", "Visible", true, "showpeakwave", Set, &Options::showWave),
-    color(WaveColor, kSkin, "Wave", "Color", 0x00FFFFFF, "peakwavecolor", Set,
-          &Options::waveColor, kLate),
-    number(WaveWidth, kSkin, "Wave", "Width", 5, 50, 15, "peakwavewidth", Set,
-           &Options::waveWidth),
+    color(WaveColor, kSkin, "Wave", "Color", 0x00FFFFFF, "peakwavecolor", Set, &Options::waveColor,
+          kLate),
+    number(WaveWidth, kSkin, "Wave", "Width", 5, 50, 15, "peakwavewidth", Set, &Options::waveWidth),
     flag(ShowClock, kSkin, "Clock", "Visible", true, "showdate", Poke, &Options::showClock),
-    color(ClockColor, kSkin, "Clock", "Color", 0x00FFFFFF, "datecolor", Set,
-          &Options::clockColor),
+    color(ClockColor, kSkin, "Clock", "Color", 0x00FFFFFF, "datecolor", Set, &Options::clockColor),
 
     flag(OnTop, kSettings, "Startup", "OnTop", true, nullptr, Own, &Options::onTop),
     flag(PlayControls, kSettings, "Startup", "PlayPause", true, nullptr, None,

@@ -13,8 +13,8 @@
 
 namespace {
 
-using sorvane::fuzz::check;
 using sorvane::OptionFile;
+using sorvane::fuzz::check;
 
 // The options the file gives, each checked against its range, over a start where every
 // option holds its largest value.

@@ -8,8 +8,8 @@
 #include "colorpicker/recent_colors.h"
 #include "platform/ini_file.h"
 #include "platform/pixel_measure.h"
-#include "skins/skin_folders.h"
 #include "skins/option_files.h"
+#include "skins/skin_folders.h"
 
 #include <cmath>
 #include <cstddef>

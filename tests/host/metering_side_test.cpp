@@ -12,7 +12,8 @@ TEST(MeteringSide, TicksResumeWhileMeteringAndWhenTheOpacityCycleStarts) {
     OptionsModel options;
     WindowTimer timer(1000, false, [] {});
     int ticks = 0;
-    MeteringSide side(options, timer, [&ticks] { ++ticks; }, [] { return false; });
+    MeteringSide side(
+        options, timer, [&ticks] { ++ticks; }, [] { return false; });
 
     side.resumeTicks();
     EXPECT_EQ(ticks, 0) << "not metering yet";

@@ -129,9 +129,9 @@ TEST(IniFileFaultTest, AKillDuringASaveOfManyKeysLeavesEachFileOldOrNew) {
                         first == std::string(kIniValueMax, 'b'))
                 << file << ", round " << round;
             for (int key = 1; key < kKeys; ++key) {
-                ASSERT_EQ(document.read("Section" + std::to_string(key / 5),
-                                        "Key" + std::to_string(key)),
-                          first)
+                ASSERT_EQ(
+                    document.read("Section" + std::to_string(key / 5), "Key" + std::to_string(key)),
+                    first)
                     << file << ", round " << round << ": a mix of two saves";
             }
             ASSERT_EQ(document.read("Own", "Kept"), "400") << file << ", round " << round;

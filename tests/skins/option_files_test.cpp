@@ -167,8 +167,7 @@ TEST(OptionFiles, OnlyPresentStartupValuesApplyButEmptyAnimateSilenceClearsIt) {
     const Case cases[] = {
         {"", {{AnimateSilence, 0}}},
         {"[Startup]\nAnimateSilence=\nOnTop=\n", {{AnimateSilence, 0}}},
-        {"[Startup]\nOnTop=abc\nPlayPause=1\nAnimateSilence=x\nOpacity=10\n",
-         {{PlayControls, 1}}},
+        {"[Startup]\nOnTop=abc\nPlayPause=1\nAnimateSilence=x\nOpacity=10\n", {{PlayControls, 1}}},
         {"[Startup]\nScreenSaverSlider=201\nOpacityCycleSlider1=25\n",
          {{AnimateSilence, 0}, {CycleLow, 25}}},
     };
