@@ -2,26 +2,25 @@
 
 namespace sorvane {
 
-// What the metering tick needs of the meter window and of the options dialog. The window
-// implements it; until the options dialog exists the check boxes read unchecked, the
-// sliders read 0 and the opacity write does nothing.
+// What the metering tick needs of the meter window and of the options. The window implements
+// it.
 class MeteringHost {
 public:
     virtual ~MeteringHost() = default;
 
     virtual bool isMinimized() const = 0;
 
-    // Check11 "Cycle": the opacity cycle is on.
-    virtual bool cycleChecked() const = 0;
-    // Check1 "w/ Peak": the cycle follows the left level instead of walking.
-    virtual bool cycleWithPeakChecked() const = 0;
-    // Check16 "Screen Saver": the burn-in guard is on.
-    virtual bool screenSaverChecked() const = 0;
-    // Slider2(index): index 1 is the cycle's lower opacity bound, 2 its upper one.
-    virtual int Slider2(int index) const = 0;
-    // Slider1, the opacity slider: set its value (always 25 to 255 here) so that its change
-    // handling applies it as the window's opacity.
-    virtual void setSlider1(int value) = 0;
+    // The opacity cycle is on.
+    virtual bool cycleOpacity() const = 0;
+    // The cycle follows the left level instead of walking.
+    virtual bool cycleWithPeak() const = 0;
+    // The burn-in guard is on.
+    virtual bool screenSaverOn() const = 0;
+    // The cycle's opacity bounds, 25 to 255.
+    virtual int cycleLowerBound() const = 0;
+    virtual int cycleUpperBound() const = 0;
+    // Sets the opacity option (always 25 to 255 here), which the window then takes.
+    virtual void setOpacity(int value) = 0;
 
     // Runs one turn of the main loop without blocking (g_main_context_iteration with
     // may_block false), so the page draws and its timers run before the next tick.

@@ -47,7 +47,7 @@ void MeteringLoop::tick() {
     if (host_.isMinimized()) {
         // Only the burn-in guard still needs the level; pokes, cycle and silence counting
         // wait for the window to come back.
-        if (host_.screenSaverChecked()) {
+        if (host_.screenSaverOn()) {
             const float left = peak(0);
             setCurrentLevel(gainFactor() * left);
         }
@@ -57,7 +57,7 @@ void MeteringLoop::tick() {
     const float right = peak(1);
     const double gain = gainFactor();
     setCurrentLevel(gain * left);
-    if (host_.cycleChecked()) {
+    if (host_.cycleOpacity()) {
         cycleOpacity(gain, left);
     }
     meterChannel(left_, left, "VU");
@@ -70,7 +70,7 @@ void MeteringLoop::restIfSilent() {
     const auto handedOver = [](const ChannelSilence& silence) {
         return silence.counter > kSilencePokes;
     };
-    if (!handedOver(left_) || !handedOver(right_) || host_.cycleChecked() || meter_ == nullptr) {
+    if (!handedOver(left_) || !handedOver(right_) || host_.cycleOpacity() || meter_ == nullptr) {
         return;
     }
     std::weak_ptr<bool> alive = alive_;
@@ -111,9 +111,9 @@ double MeteringLoop::gainFactor() const {
 }
 
 void MeteringLoop::cycleOpacity(double gain, float leftPeak) {
-    const int lower = host_.Slider2(1);
-    const int upper = host_.Slider2(2);
-    if (host_.cycleWithPeakChecked()) {
+    const int lower = host_.cycleLowerBound();
+    const int upper = host_.cycleUpperBound();
+    if (host_.cycleWithPeak()) {
         const double target = std::nearbyint(lower + (upper - lower) * gain * leftPeak);
         // A level far beyond full scale does not fit the opacity value; the step fails and
         // the opacity stays as it was.
@@ -133,7 +133,7 @@ void MeteringLoop::cycleOpacity(double gain, float leftPeak) {
     }
     // The walk turns one step beyond each bound and the level can exceed full scale; the
     // opacity slider only takes its own range.
-    host_.setSlider1(std::clamp<int>(opacity_, kOpacityMin, kOpacityMax));
+    host_.setOpacity(std::clamp<int>(opacity_, kOpacityMin, kOpacityMax));
 }
 
 void MeteringLoop::meterChannel(ChannelSilence& silence, float peak, std::string_view input) {

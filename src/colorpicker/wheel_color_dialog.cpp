@@ -4,6 +4,7 @@
 #include "colorpicker/captions.h"
 #include "colorpicker/picker_error.h"
 #include "colorpicker/recent_colors.h"
+#include "platform/guarded.h"
 #include "platform/screen_metrics.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -37,18 +38,6 @@ constexpr double kQuietHintMs = 59000;
 constexpr TwipRect kWheel{30, 30, 4470, 3750};
 constexpr TwipRect kRecentLabel{0, 0, 804, 228};
 constexpr double kParameterLabelGap = 60;
-
-// Handlers run their steps to the end of what they can: a failure is reported on stderr, never
-// to the user, and the dialog goes on.
-template <typename Step> void carefully(const char* what, Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        pickerWarning(std::string("color picker: ") + what + ": " + error.what());
-    } catch (const Glib::Exception& error) {
-        pickerWarning(std::string("color picker: ") + what + ": " + error.what().c_str());
-    }
-}
 
 std::string cssColor(OleColor color) {
     const OleColor rgb = translateColor(color);
@@ -105,7 +94,7 @@ bool selectAllAtStart(Gtk::Entry& box) {
 frmWheelColorDialog::frmWheelColorDialog(double twipsPerPixel)
     : ColorWheel1(twipsPerPixel),
       tmrHexChange(kHexChangeMs, true,
-                   [this] { carefully("hex box", [this] { tmrHexChange_Timer(); }); }),
+                   [this] { guarded("hex box", [this] { tmrHexChange_Timer(); }); }),
       tmrHideTT(kHideHintMs, false, [this] { tmrHideTT_Timer(); }),
       tmrDoNotShowTT(kQuietHintMs, false, [this] { tmrDoNotShowTT.setEnabled(false); }),
       tpp_(twipsPerPixel > 0 ? twipsPerPixel : 15), settingsFile_(PickerSettings::defaultFile()) {
@@ -242,7 +231,7 @@ void frmWheelColorDialog::buildControls() {
 void frmWheelColorDialog::connectHandlers() {
     ColorWheelModel& wheel = ColorWheel1.model();
     wheel.ParameterValueChange.connect(
-        [this] { carefully("color", [this] { ColorWheel1_ParameterValueChange(); }); });
+        [this] { guarded("color", [this] { ColorWheel1_ParameterValueChange(); }); });
     wheel.ColorSystemChange.connect([this] { ColorWheel1_ColorSystemChange(); });
     wheel.SelectionParameterChange.connect([this] { hideHint(); });
     wheel.MouseWheelNavigation.connect(
@@ -259,12 +248,12 @@ void frmWheelColorDialog::connectHandlers() {
         box->signal_changed().connect([this, box, parameter] {
             // Changes nest: the wheel's reaction rewrites the other boxes.
             Gtk::Entry* const outer = std::exchange(changingBox_, box);
-            carefully("numeric box", [&] { numberBoxChanged(*box, parameter); });
+            guarded("numeric box", [&] { numberBoxChanged(*box, parameter); });
             changingBox_ = outer;
         });
     }
     txtHex.signal_changed().connect([this] { txtHex_Change(); });
-    txtHex.signal_activate().connect([this] { carefully("hex box", [this] { txtHex_Enter(); }); });
+    txtHex.signal_activate().connect([this] { guarded("hex box", [this] { txtHex_Enter(); }); });
     txtHex.signal_focus_in_event().connect([this](GdkEventFocus*) {
         // After the toolkit's own focus handling, which selects the text; not after the
         // dialog is gone.
@@ -328,7 +317,7 @@ void frmWheelColorDialog::load() {
     wheel.setSelectionParameter(options_.SelectionParameter);
     ColorWheel1_ColorSystemChange();
     layOut();
-    carefully("color", [this] { ColorWheel1_ParameterValueChange(); });
+    guarded("color", [this] { ColorWheel1_ParameterValueChange(); });
     okPressed_ = false;
     loadRecentColors();
     wheel.setRedraw(true);
@@ -372,7 +361,7 @@ void frmWheelColorDialog::layOut() {
         rect.y += i * layout_.recentBoxStep;
         placeIn(picRecentContainer, *box, rect);
         box->signal_released().connect([this, i](guint button, GdkEventButton* event) {
-            carefully("recent color", [&] { picRecent_MouseUp(i, button, event); });
+            guarded("recent color", [&] { picRecent_MouseUp(i, button, event); });
         });
         box->show();
         picRecent.push_back(std::move(box));
@@ -460,9 +449,9 @@ void frmWheelColorDialog::ColorWheel1_ParameterValueChange() {
     boxUpdateGuard_ = true;
     selected_ = wheel.color();
     if (preview) {
-        carefully("preview", [this] { preview(selected_); });
+        guarded("preview", [this] { preview(selected_); });
     }
-    carefully("hex box", [&] {
+    guarded("hex box", [&] {
         int start = 0;
         int end = 0;
         const bool selected = txtHex.get_selection_bounds(start, end);
@@ -743,7 +732,7 @@ void frmWheelColorDialog::SetCaptions(const CaptionTable& captions) {
     load();
     for (int id = 0; id < kCaptionCount; ++id) {
         if (!captions[static_cast<std::size_t>(id)].empty()) {
-            carefully("caption", [&] { applyCaption(id, captions[static_cast<std::size_t>(id)]); });
+            guarded("caption", [&] { applyCaption(id, captions[static_cast<std::size_t>(id)]); });
         }
     }
     if (lblParameter.get_visible()) {
@@ -923,12 +912,12 @@ void frmWheelColorDialog::closeDialog(bool ok) {
     }
     closing_ = true;
     if (ok) {
-        carefully("recent colors", [this] { saveRecentColors(); });
+        guarded("recent colors", [this] { saveRecentColors(); });
         okPressed_ = true;
     } else if (hasOpening_ && preview) {
-        carefully("preview", [this] { preview(opening_); });
+        guarded("preview", [this] { preview(opening_); });
     }
-    carefully("settings", [this] {
+    guarded("settings", [this] {
         if (!initializeInUse() || !settings_) {
             return;
         }

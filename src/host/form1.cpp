@@ -5,11 +5,13 @@
 #include "host/input_shape.h"
 #include "host/settings_store.h"
 #include "platform/font_registration.h"
+#include "platform/guarded.h"
 #include "platform/ini_file.h"
 #include "platform/message_pump.h"
 #include "platform/resource_writer.h"
 #include "platform/screen_metrics.h"
 #include "platform/uri_opener.h"
+#include "skins/option_files.h"
 #include "skins/skin_installer.h"
 
 #include <gtkmm/icontheme.h>
@@ -43,16 +45,6 @@ constexpr const char* kTip =
     "left to adjust the volume and the right to adjust the gain. Hold Ctrl and use wheel to "
     "scale.";
 
-// Each start-up step runs on its own: one that fails is skipped and the next one runs.
-template <typename Step> void runStep(const char* name, Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sorvane: warning: start-up step '%s' skipped: %s\n", name,
-                     error.what());
-    }
-}
-
 bool fileExists(const fs::path& file) {
     std::error_code error;
     return fs::exists(file, error);
@@ -69,7 +61,9 @@ int pixels(float twips, float twipsPerPixel) {
 
 Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun)
     : pageClockDriver(pageClock), meterPage(programFolder, pageClock), WebBrowser1(meterPage),
-      meteringLoop(meterPage, *this), Timer1(1, false, [this] { meteringLoop.tick(); }),
+      metering(
+          options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
+      meteringLoop(meterPage, metering), Timer1(1, false, [this] { meteringLoop.tick(); }),
       Timer3(1000, true, [this] { windowStateWatch(); }),
       Timer4(1000, true, [this] { volumeMirror.sync(); }),
       outputWatchTimer_(1000, true, [this] { followDefaultOutput(); }), inputShape_(*this),
@@ -157,24 +151,24 @@ Form1::~Form1() {
 }
 
 void Form1::load() {
-    runStep("double size", [this] {
+    guarded("double size", [this] {
         const std::string scaleDouble = ReadINI("Position", "ScaleDouble", settingsFile());
         doubleSize_ = scaleDouble == "1" || scaleDouble.empty();
     });
     sizingFrame_ = true;
-    runStep("caption margin", [this] {
+    guarded("caption margin", [this] {
         captionMargin_ = captionMarginTwips(tppy_, captionHeightPixels());
         frame_ = {7 * tppy_, static_cast<float>(captionMargin_), 7 * tppy_, 0};
     });
-    runStep("frame", [this] { watchFrame(); });
-    runStep("sound source", [this] { readSoundSource(); });
-    runStep("endpoint meter", [this] {
+    guarded("frame", [this] { watchFrame(); });
+    guarded("sound source", [this] { readSoundSource(); });
+    guarded("endpoint meter", [this] {
         endpointMeter_ = std::make_unique<clsIAudioMeterInformation>(source_);
         meteringLoop.setMeter(endpointMeter_.get());
     });
-    runStep("embedded resources", [this] { installEmbeddedResources(); });
-    runStep("skin installer", [this] { installSkins(skinsFolder()); });
-    runStep("play-control images", [this] {
+    guarded("embedded resources", [this] { installEmbeddedResources(); });
+    guarded("skin installer", [this] { installSkins(skinsFolder()); });
+    guarded("play-control images", [this] {
         const std::pair<const char*, const char*> images[] = {
             {"playpause.png", "PLAYPAUSE.PNG"}, {"prev.png", "PREV.PNG"}, {"next.png", "NEXT.PNG"}};
         for (const auto& [file, resource] : images) {
@@ -183,7 +177,7 @@ void Form1::load() {
             }
         }
     });
-    runStep("navigate", [this] {
+    guarded("navigate", [this] {
         // The page's own load is the first navigation; its completion is raised from the main
         // loop, as a view reports a loaded document after the load has returned.
         meterPage.load();
@@ -197,30 +191,31 @@ void Form1::load() {
             this);
     });
     // Layering with the color key and full opacity plugs in here.
-    runStep("focus out", [this] { focusOutHandling(); });
-    runStep("geometry", [this] { restoreGeometry(); });
-    runStep("options position", [this] { restoreOptionsPosition(); });
+    guarded("focus out", [this] { focusOutHandling(); });
+    guarded("geometry", [this] { restoreGeometry(); });
+    guarded("skin", [this] {
+        skins_.loadskins();
+        // The stored size is the one the skin's gauges give the placed window.
+        writePosition();
+    });
+    guarded("options position", [this] { restoreOptionsPosition(); });
 }
 
-Form2& Form1::options() {
-    if (!options_) {
-        // Stored before its load runs: that load applies the saved skin, which comes back
-        // here through the resize handling.
-        options_ = std::make_unique<Form2>(*this);
-        // The opacity cycle needs the ticks that silence lets rest.
-        options_->Check11.signal_toggled().connect([this] { resumeTicks(); });
-        options_->load();
+Form2& Form1::dialog() {
+    if (!dialog_) {
+        dialog_ = std::make_unique<Form2>(*this, options_, skins_);
+        dialog_->setLeft(dialogLeft_);
+        dialog_->setTop(dialogTop_);
     }
-    return *options_;
+    return *dialog_;
 }
 
 void Form1::restoreOptionsPosition() {
-    Form2& dialog = options();
     const fs::path ini = settingsFile();
     const float screenWidth = screenWidthTwips();
     const float screenHeight = screenHeightTwips();
-    float left = Left() + dialog.Width() / 2;
-    float top = Top() - dialog.Height() + static_cast<float>(captionMargin_);
+    float left = Left() + Form2::Width() / 2;
+    float top = Top() - Form2::Height() + static_cast<float>(captionMargin_);
     if (const auto stored = parsePixelMeasure(ReadINI("OptionsPosition", "Left", ini))) {
         left = *stored * tppx_;
     }
@@ -230,17 +225,17 @@ void Form1::restoreOptionsPosition() {
     if (left < 0) {
         left = 0;
     }
-    if (left + dialog.Width() > screenWidth) {
-        left = screenWidth - dialog.Width();
+    if (left + Form2::Width() > screenWidth) {
+        left = screenWidth - Form2::Width();
     }
-    if (top + dialog.Height() > screenHeight) {
-        top = screenHeight - dialog.Height() - static_cast<float>(captionMargin_);
+    if (top + Form2::Height() > screenHeight) {
+        top = screenHeight - Form2::Height() - static_cast<float>(captionMargin_);
     }
     if (top < 0) {
         top = 0;
     }
-    dialog.setLeft(left);
-    dialog.setTop(top);
+    dialogLeft_ = left;
+    dialogTop_ = top;
 }
 
 void Form1::installEmbeddedResources() {
@@ -312,15 +307,13 @@ void Form1::openHelpWhenSilent() {
 }
 
 void Form1::pageComplete() {
-    runStep("options dialog", [this] { options(); });
-    runStep("stored options", [this] { options().applyStartupOptions(); });
-    runStep("volume", [this] { volumeMirror.pageLoaded(); });
-    runStep("metering", [this] {
-        metering_ = true;
-        Timer1.setEnabled(true);
+    guarded("stored options", [this] {
+        options_.setAll(readOptions(IniDocument(settingsFile()), OptionFile::Settings));
     });
-    runStep("resize", [this] { resizeHandling(); });
-    runStep("on top", [this] { ontopchange(); });
+    guarded("volume", [this] { volumeMirror.pageLoaded(); });
+    guarded("metering", [this] { metering.start(); });
+    guarded("resize", [this] { resizeHandling(); });
+    guarded("on top", [this] { ontopchange(); });
 }
 
 void Form1::readSoundSource() {
@@ -353,11 +346,11 @@ void Form1::setSoundSource(const SoundSource& source) {
     // The page shows the new source's volume at once, not at the next sync.
     volumeMirror.sync();
     // A loop resting in silence waited for the old source's sound.
-    resumeTicks();
+    metering.resumeTicks();
 }
 
 void Form1::followDefaultOutput() {
-    if (!metering_ || !endpointMeter_ || !endpointMeter_->defaultMovedAway()) {
+    if (!metering.running() || !endpointMeter_ || !endpointMeter_->defaultMovedAway()) {
         return;
     }
     // A meter object stays on its device for good; the current default takes a new one.
@@ -365,7 +358,7 @@ void Form1::followDefaultOutput() {
     meteringLoop.setMeter(meter.get());
     endpointMeter_ = std::move(meter);
     // A loop resting in silence waited for the old device's sound.
-    resumeTicks();
+    metering.resumeTicks();
 }
 
 void Form1::documentEvent(const DocumentEvent& event) {
@@ -376,8 +369,7 @@ void Form1::navigationRequested(const std::string& uri) {
     // The page stays whatever the link: a forum skin is downloaded, anything else only
     // refreshes the skin lists.
     if (!skinDownloads_) {
-        skinDownloads_ = std::make_unique<SkinDownloadWindow>(
-            *this, *this, [this]() -> Form2& { return options(); });
+        skinDownloads_ = std::make_unique<SkinDownloadWindow>(*this, *this, skins_);
     }
     skinDownloads_->navigationRequested(uri);
 }
@@ -519,25 +511,24 @@ void Form1::resizeHandling() {
     }
     page.click("VUScale");
     page.setValue("isminimized", minimized ? "1" : "0");
-    runStep("size slider", [this] {
-        Slider& size = options().Slider2[6];
-        size.setRange(size.min(), static_cast<int>(screenWidthTwips()));
-        size.setValue(static_cast<int>(bounds_.width));
+    guarded("size", [this] {
+        options_.setSizeMax(static_cast<int>(screenWidthTwips()));
+        options_.set(Setting::Size, static_cast<int>(bounds_.width));
     });
-    runStep("on top", [this] { ontopchange(); });
+    guarded("on top", [this] { ontopchange(); });
 }
 
 void Form1::ontopchange() {
-    const bool onTop = options().Check14.get_active();
+    const bool onTop = options_.options().onTop;
     burnInGuard_.makeTopmost();
     set_keep_above(onTop);
     // Both kept above: the meter goes over the guard; otherwise the guard covers it.
     if (onTop) {
         burnInGuard_.stackUnder(*this);
     }
-    if (options().get_visible()) {
-        options().set_keep_above(true);
-        burnInGuard_.stackUnder(options());
+    if (dialog_ && dialog_->get_visible()) {
+        dialog_->set_keep_above(true);
+        burnInGuard_.stackUnder(*dialog_);
     }
 }
 
@@ -546,11 +537,9 @@ void Form1::showBurnInGuard(bool shown) {
 }
 
 GuardReading Form1::burnInGuardReading() const {
-    if (!options_) {
-        return {};
-    }
-    return {options_->Slider2[3].value(), options_->Check17.get_active(),
-            options_->Picture1[8].color(), currentLevel()};
+    const Options& options = options_.options();
+    return {options.screenSaverLevel, options.screenSaverWithPeak, options.screenSaverPeakColor,
+            currentLevel()};
 }
 
 void Form1::showFrame() {
@@ -560,10 +549,8 @@ void Form1::showFrame() {
     resizeHandling();
 }
 
-void Form1::applyOpacity(long colorKey, int alpha) {
-    // The key itself is applied by the page (key-colored pixels are left clear); an
-    // opacity outside the slider's range never makes the window vanish or throws.
-    (void)colorKey;
+void Form1::applyOpacity(int alpha) {
+    // An opacity outside the option's range never makes the window vanish or throws.
     set_opacity(std::clamp(alpha, 25, 255) / 255.0);
 }
 
@@ -637,37 +624,6 @@ void Form1::forcevudraw() {
     sorvane::forcevudraw(page());
 }
 
-bool Form1::cycleChecked() const {
-    return options_ && options_->Check11.get_active();
-}
-bool Form1::cycleWithPeakChecked() const {
-    return options_ && options_->Check1.get_active();
-}
-bool Form1::screenSaverChecked() const {
-    return options_ && options_->Check16.get_active();
-}
-int Form1::Slider2(int index) const {
-    return options_ && index >= 0 && index < 9 ? options_->Slider2[index].value() : 0;
-}
-void Form1::setSlider1(int value) {
-    if (options_) {
-        options_->Slider1.setValue(value);
-    }
-}
-
-void Form1::processPendingEvents() {
-    g_main_context_iteration(nullptr, FALSE);
-}
-
-void Form1::resumeTicks() {
-    if (!metering_ || Timer1.enabled()) {
-        return;
-    }
-    Timer1.setEnabled(true);
-    // Woken by the sound itself: waiting for the next tick would only add to the lag.
-    meteringLoop.tick();
-}
-
 void Form1::setLeft(float twips) {
     TwipRect r = bounds_;
     r.left = twips;
@@ -689,43 +645,30 @@ bool Form1::setPageStyle(std::string_view id, std::string_view property, std::st
 }
 
 bool Form1::optionsVisible() const {
-    if (!options_ || !options_->get_visible()) {
+    if (!dialog_ || !dialog_->get_visible()) {
         return false;
     }
     // Minimized by a window manager that offers it anyway: not on show, so the next
     // right-click brings it back instead of withdrawing it for good.
-    const auto window = options_->get_window();
+    const auto window = dialog_->get_window();
     return !window || (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) == Gdk::WindowState(0);
 }
 void Form1::showOptions() {
-    Form2& dialog = options();
-    const auto window = dialog.get_window();
-    if (dialog.get_visible() && window &&
+    Form2& form = dialog();
+    const auto window = form.get_window();
+    if (form.get_visible() && window &&
         (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != Gdk::WindowState(0)) {
         // A minimized window is mapped again minimized unless the toolkit forgets the state
         // first, which it does only for a window that is not mapped.
-        dialog.hide();
-        dialog.deiconify();
+        form.hide();
+        form.deiconify();
     }
-    dialog.present(gtk_get_current_event_time());
+    form.present(gtk_get_current_event_time());
 }
 void Form1::hideOptions() {
-    options().hide();
-}
-bool Form1::Check9() const {
-    return options_ && options_->Check9.get_active();
-}
-int Form1::sizeSlider() const {
-    return options_ ? options_->Slider2[6].value() : 0;
-}
-int Form1::sizeSliderMin() const {
-    return options_ ? options_->Slider2[6].min() : 0;
-}
-int Form1::sizeSliderMax() const {
-    return options_ ? options_->Slider2[6].max() : 0;
-}
-void Form1::setSizeSlider(int twips) {
-    options().Slider2[6].setValue(twips);
+    if (dialog_) {
+        dialog_->hide();
+    }
 }
 
 void Form1::writeScaleDouble(bool doubleSize) {
@@ -909,10 +852,9 @@ bool Form1::on_delete_event(GdkEventAny*) {
 }
 
 void Form1::closeRequest() {
-    runStep("focus out", [this] { focusOutHandling(); });
-    runStep("position", [this] { writePosition(); });
-    metering_ = false;
-    Timer1.setEnabled(false);
+    guarded("focus out", [this] { focusOutHandling(); });
+    guarded("position", [this] { writePosition(); });
+    metering.stop();
     processPendingMessages();
     meteringLoop.setMeter(nullptr);
     endpointMeter_.reset();

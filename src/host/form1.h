@@ -1,10 +1,10 @@
 #pragma once
 
-#include "audio/metering_host.h"
 #include "audio/metering_loop.h"
 #include "controls/uc_progress_bar.h"
 #include "guard/burn_in_guard.h"
 #include "host/input_shape.h"
+#include "host/metering_side.h"
 #include "host/page_view.h"
 #include "host/pointer_handler.h"
 #include "host/pointer_host.h"
@@ -16,6 +16,9 @@
 #include "platform/window_timer.h"
 #include "skins/form2.h"
 #include "skins/meter_window.h"
+#include "skins/option_effects.h"
+#include "skins/options_model.h"
+#include "skins/skin_choice.h"
 #include "skins/skin_download_window.h"
 
 #include <glibmm/main.h>
@@ -34,7 +37,10 @@ class clsIAudioMeterInformation;
 // The meter window: start-up, page-loaded handling and shutdown, and the window geometry the
 // rest of the program works on. Geometry is held in twips, as the window code computes it;
 // pixels appear only where GTK is called.
-class Form1 : public Gtk::Window, public MeterWindow, public MeteringHost, public PointerHost {
+class Form1 : public Gtk::Window, public MeterWindow, public PointerHost {
+    // The options the rest of the program reads; first, as the parts below read them.
+    OptionsModel options_;
+
 public:
     // A source given for this run replaces the stored one until the user chooses another.
     explicit Form1(std::filesystem::path programFolder,
@@ -51,6 +57,8 @@ public:
     MeterPage meterPage;
     // The view of the meter page.
     PageView WebBrowser1;
+    // The metering tick's host; its ticks are Timer1's.
+    MeteringSide metering;
     MeteringLoop meteringLoop;
     WindowTimer Timer1;
     WindowTimer Timer3;
@@ -82,7 +90,7 @@ public:
     PageAccess& page() override { return meterPage; }
     void resizeHandling() override;
     void ontopchange() override;
-    void applyOpacity(long colorKey, int alpha) override;
+    void applyOpacity(int alpha) override;
     void ClickThru(bool enabled) override;
     void setWidthKeepingBottom(float widthTwips) override;
     void forcevudraw() override;
@@ -95,16 +103,7 @@ public:
     SoundSource soundSource() const override { return source_; }
     void setSoundSource(const SoundSource& source) override;
 
-    // What the metering tick uses.
-    bool isMinimized() const override;
-    bool cycleChecked() const override;
-    bool cycleWithPeakChecked() const override;
-    bool screenSaverChecked() const override;
-    int Slider2(int index) const override;
-    void setSlider1(int value) override;
-    void processPendingEvents() override;
-    void pauseTicks() override { Timer1.setEnabled(false); }
-    void resumeTicks() override;
+    bool isMinimized() const;
 
     // What the pointer handling uses.
     void setLeft(float twips) override;
@@ -115,11 +114,11 @@ public:
     bool optionsVisible() const override;
     void showOptions() override;
     void hideOptions() override;
-    bool Check9() const override;
-    int sizeSlider() const override;
-    int sizeSliderMin() const override;
-    int sizeSliderMax() const override;
-    void setSizeSlider(int twips) override;
+    bool playControls() const override { return options_.options().playControls; }
+    int meterSize() const override { return options_.options().size; }
+    int meterSizeMin() const override { return options_.sizeMin(); }
+    int meterSizeMax() const override { return options_.sizeMax(); }
+    void setMeterSize(int twips) override { options_.set(Setting::Size, twips); }
     void savePosition() override { writePosition(); }
     void writeScaleDouble(bool doubleSize) override;
     bool doubleSize() const override { return doubleSize_; }
@@ -138,8 +137,8 @@ protected:
                                const Gtk::SelectionData& data, guint info, guint time) override;
 
 private:
-    // The options dialog, created (hidden) the first time anything needs it.
-    Form2& options();
+    // The options dialog, created (hidden) the first time it opens.
+    Form2& dialog();
     void restoreOptionsPosition();
     void pageComplete();
     void navigationRequested(const std::string& uri);
@@ -200,7 +199,13 @@ private:
     std::unique_ptr<FrameExtentsProbe> frameProbe_;
     std::optional<FrameExtentsWatch> frameWatch_;
     int taskBarAllowance_ = 0;
-    std::unique_ptr<Form2> options_;
+    // The options' effects on the page and this window.
+    OptionEffects optionEffects_{options_, *this};
+    SkinChoice skins_{*this, options_};
+    std::unique_ptr<Form2> dialog_;
+    // Where the dialog shows, in twips, until it is made.
+    float dialogLeft_ = 0;
+    float dialogTop_ = 0;
     // Skin downloads from links given to the meter, made when the first one comes.
     std::unique_ptr<SkinDownloadWindow> skinDownloads_;
     BurnInGuard burnInGuard_;
@@ -210,8 +215,6 @@ private:
     // The window's outline while it is cut to the gauges; null while it is whole.
     cairo_region_t* clip_ = nullptr;
     unsigned documentCompleteSource_ = 0;
-    // Metering runs from the page's load to the close request; Timer1 may rest in between.
-    bool metering_ = false;
     PointerHandler pointer_{*this};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
     std::optional<SoundSource> sourceForThisRun_;

@@ -105,7 +105,7 @@ void PointerHandler::dragStart(const DocumentEvent& event) {
 
 void PointerHandler::move(const DocumentEvent& event) {
     step("play controls", [this] {
-        if (host_.Check9()) {
+        if (host_.playControls()) {
             placePlayControls();
         }
         return true;
@@ -257,10 +257,10 @@ void PointerHandler::focusOut() {
 }
 
 void PointerHandler::setSize(long long twips) {
-    const long long low = host_.sizeSliderMin();
-    const long long high = host_.sizeSliderMax();
+    const long long low = host_.meterSizeMin();
+    const long long high = host_.meterSizeMax();
     // A step past the slider's range stops at its end instead of failing.
-    host_.setSizeSlider(static_cast<int>(std::clamp(twips, std::min(low, high), high)));
+    host_.setMeterSize(static_cast<int>(std::clamp(twips, std::min(low, high), high)));
 }
 
 void PointerHandler::doubleClick() {
@@ -272,7 +272,7 @@ void PointerHandler::doubleClick() {
         });
         const bool nearRightEdge = host_.Left() + host_.Width() > host_.screenWidthTwips() - 500;
         step("size", [this] {
-            setSize(roundEven(host_.sizeSlider() / 2.0));
+            setSize(roundEven(host_.meterSize() / 2.0));
             return true;
         });
         if (nearRightEdge) {
@@ -284,7 +284,7 @@ void PointerHandler::doubleClick() {
         }
     } else {
         step("size", [this] {
-            setSize(static_cast<long long>(host_.sizeSlider()) * 2);
+            setSize(static_cast<long long>(host_.meterSize()) * 2);
             return true;
         });
         step("double-size flag", [this] {
@@ -374,7 +374,7 @@ void PointerHandler::wheel(const DocumentEvent& event) {
             if (!delta) {
                 return false;
             }
-            setSize(host_.sizeSlider() + kWheelSizeStep * *delta);
+            setSize(host_.meterSize() + kWheelSizeStep * *delta);
             return true;
         });
         return;

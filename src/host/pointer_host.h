@@ -43,18 +43,19 @@ public:
     virtual bool setPageStyle(std::string_view id, std::string_view property,
                               std::string_view value) = 0;
 
-    // The options dialog (not modal) and the two of its controls used here.
+    // The options dialog (not modal).
     virtual bool optionsVisible() const = 0;
     virtual void showOptions() = 0;
     virtual void hideOptions() = 0;
-    // "Play Controls".
-    virtual bool Check9() const = 0;
-    // The Size slider (Slider2(6)): the window width in twips, within its minimum and maximum.
-    virtual int sizeSlider() const = 0;
-    virtual int sizeSliderMin() const = 0;
-    virtual int sizeSliderMax() const = 0;
-    // Sets the slider and runs its change handling: set width keeping the bottom edge.
-    virtual void setSizeSlider(int twips) = 0;
+    // The play controls show in the center when the pointer comes near.
+    virtual bool playControls() const = 0;
+    // The size option: the window width in twips, within its minimum and maximum.
+    virtual int meterSize() const = 0;
+    virtual int meterSizeMin() const = 0;
+    virtual int meterSizeMax() const = 0;
+    // Sets the size option, which sets the width keeping the bottom edge; a size outside the
+    // range changes nothing.
+    virtual void setMeterSize(int twips) = 0;
 
     virtual void ontopchange() = 0;
     // [Position] Top, Left, Width, Height in pixels, in that order.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -247,32 +248,9 @@ std::string refusal(std::string_view section, std::string_view key, std::string_
     return {};
 }
 
-void writeIni(std::string_view section, std::string_view key, std::string_view value,
-              const fs::path& file) {
-    if (std::string why = refusal(section, key, value); !why.empty()) {
-        warn(file, why);
-        return;
-    }
-    // A settings file kept as a link to elsewhere (dotfile managers do this) stays a link.
-    fs::path target = file;
-    std::error_code ec;
-    if (fs::is_symlink(file, ec)) {
-        fs::path resolved = fs::weakly_canonical(file, ec);
-        if (!ec) {
-            target = resolved;
-        }
-    }
-
-    std::string content;
-    std::string why;
-    struct stat info {};
-    ReadStatus status = readWholeFile(target, content, why, &info);
-    if (status == ReadStatus::Failed) {
-        warn(file, why);
-        return;
-    }
-    bool exists = status == ReadStatus::Ok;
-
+// The text with key set to value in section.
+std::string withValue(const std::string& content, std::string_view section, std::string_view key,
+                      std::string_view value) {
     std::size_t firstBreak = content.find('\n');
     std::string_view eol =
         (firstBreak != content.npos && firstBreak > 0 && content[firstBreak - 1] == '\r') ? "\r\n"
@@ -309,16 +287,21 @@ void writeIni(std::string_view section, std::string_view key, std::string_view v
         updated.append("[").append(trim(section)).append("]").append(eol);
         updated.append(trim(key)).append("=").append(value).append(eol);
     }
-    if (exists && updated == content) {
-        return;
+    return updated;
+}
+
+std::string valueIn(std::string_view content, std::string_view section, std::string_view key) {
+    Lookup found = lookup(content, trim(section), trim(key));
+    if (!found.keyLine) {
+        return {};
     }
-    FinishOptions keep;
-    if (exists) {
-        keep.mode = info.st_mode & 07777;
+    std::string_view value =
+        trim(content.substr(found.keyValueBegin, found.keyLine->end - found.keyValueBegin));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
     }
-    if (std::error_code error = replaceFile(target, updated, keep)) {
-        warn(file, error.message());
-    }
+    return std::string(value.substr(0, kIniValueMax));
 }
 
 } // namespace
@@ -330,26 +313,73 @@ std::string ReadINI(std::string_view section, std::string_view key, const fs::pa
         if (readWholeFile(file, content, why) != ReadStatus::Ok) {
             return {};
         }
-        Lookup found = lookup(content, trim(section), trim(key));
-        if (!found.keyLine) {
-            return {};
-        }
-        std::string_view value = trim(std::string_view(content).substr(
-            found.keyValueBegin, found.keyLine->end - found.keyValueBegin));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-        }
-        return std::string(value.substr(0, kIniValueMax));
+        return valueIn(content, section, key);
     } catch (...) {
         return {};
     }
 }
 
+IniDocument::IniDocument(fs::path file) : file_(std::move(file)), target_(file_) {
+    // A settings file kept as a link to elsewhere (dotfile managers do this) stays a link.
+    std::error_code ec;
+    if (fs::is_symlink(file_, ec)) {
+        fs::path resolved = fs::weakly_canonical(file_, ec);
+        if (!ec) {
+            target_ = resolved;
+        }
+    }
+    struct stat info {};
+    const ReadStatus status = readWholeFile(target_, text_, readError_, &info);
+    exists_ = status == ReadStatus::Ok;
+    if (status != ReadStatus::Ok) {
+        text_.clear();
+    }
+    if (exists_) {
+        mode_ = info.st_mode & 07777;
+    }
+    saved_ = text_;
+}
+
+std::string IniDocument::read(std::string_view section, std::string_view key) const {
+    return valueIn(text_, section, key);
+}
+
+void IniDocument::write(std::string_view section, std::string_view key, std::string_view value) {
+    if (std::string why = refusal(section, key, value); !why.empty()) {
+        warn(file_, why);
+        return;
+    }
+    text_ = withValue(text_, section, key, value);
+}
+
+bool IniDocument::save() {
+    if (!readError_.empty()) {
+        warn(file_, readError_);
+        return false;
+    }
+    // A missing file that nothing was written to stays missing.
+    if (text_ == saved_ && (exists_ || text_.empty())) {
+        return true;
+    }
+    FinishOptions keep;
+    if (exists_) {
+        keep.mode = mode_;
+    }
+    if (std::error_code error = replaceFile(target_, text_, keep)) {
+        warn(file_, error.message());
+        return false;
+    }
+    saved_ = text_;
+    exists_ = true;
+    return true;
+}
+
 void writeini(std::string_view section, std::string_view key, std::string_view value,
               const fs::path& file) {
     try {
-        writeIni(section, key, value, file);
+        IniDocument document(file);
+        document.write(section, key, value);
+        document.save();
     } catch (const std::exception& e) {
         warn(file, e.what());
     } catch (...) {

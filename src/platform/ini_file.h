@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace sorvane {
 
 // The settings and skin files are plain INI text read and written with the rules of the
@@ -28,5 +30,35 @@ std::string ReadINI(std::string_view section, std::string_view key,
 // Never throws.
 void writeini(std::string_view section, std::string_view key, std::string_view value,
               const std::filesystem::path& file);
+
+// A whole settings file held in memory, for a save of many keys: each write follows writeini's
+// rules, and save() replaces the file once, atomically, so a kill at any moment leaves the old
+// file or the new one and never a part of the keys. Lines the writes do not touch (comments,
+// keys of other releases, the user's order) stay as they were.
+class IniDocument {
+public:
+    // Reads the file; a missing file is an empty document. A file that cannot be read is not
+    // replaced by save(), which reports it.
+    explicit IniDocument(std::filesystem::path file);
+
+    const std::filesystem::path& path() const { return file_; }
+
+    // As ReadINI, from the document as it stands.
+    std::string read(std::string_view section, std::string_view key) const;
+    // As writeini, in memory; a refused value is reported at once and leaves the document.
+    void write(std::string_view section, std::string_view key, std::string_view value);
+    // Writes the document over the file when it changed, keeping the file's permissions and
+    // a link's target. False, with one warning line, when the file was left as it was.
+    bool save();
+
+private:
+    std::filesystem::path file_;
+    std::filesystem::path target_;
+    std::string text_;
+    std::string saved_;
+    std::string readError_;
+    bool exists_ = false;
+    mode_t mode_ = 0;
+};
 
 } // namespace sorvane

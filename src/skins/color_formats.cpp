@@ -1,23 +1,22 @@
 #include "skins/color_formats.h"
 
+#include "colorpicker/ole_color.h"
+
 #include <cstdio>
 
 namespace sorvane {
 
 namespace {
 
+// The channels of a 0x00BBGGRR color held as a long.
 int red(long color) {
-    return static_cast<int>(color & 0xFF);
+    return redOf(static_cast<OleColor>(color));
 }
 int green(long color) {
-    return static_cast<int>((color >> 8) & 0xFF);
+    return greenOf(static_cast<OleColor>(color));
 }
 int blue(long color) {
-    return static_cast<int>((color >> 16) & 0xFF);
-}
-
-long rgb(int r, int g, int b) {
-    return static_cast<long>(r) | (static_cast<long>(g) << 8) | (static_cast<long>(b) << 16);
+    return blueOf(static_cast<OleColor>(color));
 }
 
 } // namespace
@@ -38,15 +37,15 @@ long nudgedMaskColor(long color) {
     const int g = green(color);
     const int b = blue(color);
     if (r < 255) {
-        return rgb(r + 1, g, b);
+        return rgbColor(r + 1, g, b);
     }
     if (g < 255) {
-        return rgb(r, g + 1, b);
+        return rgbColor(r, g + 1, b);
     }
     if (b < 255) {
-        return rgb(r, g, b + 1);
+        return rgbColor(r, g, b + 1);
     }
-    return rgb(254, 255, 255);
+    return rgbColor(254, 255, 255);
 }
 
 bool isColorValue(long value) {

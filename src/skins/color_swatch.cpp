@@ -1,5 +1,7 @@
 #include "skins/color_swatch.h"
 
+#include "colorpicker/ole_color.h"
+
 #include <gdk/gdkkeysyms.h>
 
 namespace sorvane {
@@ -17,8 +19,8 @@ void ColorSwatch::setColor(long color) {
 bool ColorSwatch::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double width = get_allocated_width();
     const double height = get_allocated_height();
-    cr->set_source_rgb((color_ & 0xFF) / 255.0, ((color_ >> 8) & 0xFF) / 255.0,
-                       ((color_ >> 16) & 0xFF) / 255.0);
+    const auto color = static_cast<OleColor>(color_);
+    cr->set_source_rgb(redOf(color) / 255.0, greenOf(color) / 255.0, blueOf(color) / 255.0);
     cr->paint();
     cr->set_line_width(1);
     cr->set_source_rgb(0.25, 0.25, 0.25);

@@ -1,8 +1,7 @@
 #include "skins/form2.h"
 
-#include "imageinfo/image_header.h"
+#include "platform/guarded.h"
 #include "platform/ini_file.h"
-#include "platform/message_pump.h"
 #include "platform/pixel_measure.h"
 #include "platform/pulse_connection.h"
 #include "platform/uri_opener.h"
@@ -10,7 +9,7 @@
 #include "skins/forum_address.h"
 #include "skins/input_box.h"
 #include "skins/new_skin.h"
-#include "skins/skin_folders.h"
+#include "skins/option_files.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
@@ -19,7 +18,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <initializer_list>
 #include <string_view>
 
@@ -29,13 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPageLoadPatienceMs = 5000;
-
 constexpr const char* kCaption = "Sorvane - Brivex";
 // The dialog's size in twips: 407 x 277 pixels at 96 dpi, the last row holding the source list.
 constexpr float kWidthTwips = 6105;
 constexpr float kHeightTwips = 4155;
-constexpr long kDesignMaskColor = 0x0040B100;
 constexpr int kCombo1Narrow = 114;
 constexpr int kCombo1Wide = 228;
 
@@ -45,22 +40,10 @@ constexpr const char* kClickThruTitle = "Start Click-Thru?";
 constexpr const char* kNewSkinPrompt = "Enter New Skin Name";
 constexpr const char* kNewSkinTitle = "Duplicate User Settings to New Skin?";
 
-// A handler that fails must not take the program down: it is reported and the dialog goes on.
-template <typename Handler> void guarded(const char* name, Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sorvane: warning: %s stopped: %s\n", name, error.what());
-    } catch (const Glib::Exception& error) {
-        std::fprintf(stderr, "sorvane: warning: %s stopped: %s\n", name, error.what().c_str());
-    } catch (...) {
-        std::fprintf(stderr, "sorvane: warning: %s stopped\n", name);
-    }
-}
-
-std::string flag(const Gtk::CheckButton& check) {
-    return check.get_active() ? "1" : "0";
-}
+// The layers besides the wave that "Wave Only" hides and "All" shows.
+constexpr Setting kLayers[] = {
+    Setting::ShowGauge,    Setting::ShowNeedle, Setting::ShowBarsInside, Setting::ShowBarsOutside,
+    Setting::ShowPeakDrop, Setting::ShowClock,  Setting::ShowBarsFill,   Setting::ShowMask};
 
 void setVisible(std::initializer_list<Gtk::Widget*> widgets, bool visible) {
     for (Gtk::Widget* widget : widgets) {
@@ -107,10 +90,11 @@ std::string styleSheet(double scale) {
 
 } // namespace
 
-Form2::Form2(MeterWindow& meter)
-    : meter_(meter), sources_(
-                         sourceList, [] { return PulseConnection::shared()->inventory(); },
-                         [this](const SoundSource& source) { meter_.setSoundSource(source); }) {
+Form2::Form2(MeterWindow& meter, OptionsModel& model, SkinChoice& skins)
+    : meter_(meter), model_(model), skins_(skins),
+      sources_(
+          sourceList, [] { return PulseConnection::shared()->inventory(); },
+          [this](const SoundSource& source) { meter_.setSoundSource(source); }) {
     scaleX_ = 15.0 / meter_.twipsPerPixelX();
     scaleY_ = 15.0 / meter_.twipsPerPixelY();
     inputBox = [this](const std::string& prompt, const std::string& title,
@@ -147,7 +131,11 @@ Form2::Form2(MeterWindow& meter)
 
     buildControls();
     connectHandlers();
+    modelChanged_ = model_.signal_changed().connect([this](Setting setting) { reflect(setting); });
+    showSkins();
+    skinsChanged_ = skins_.signal_changed().connect([this] { showSkins(); });
     signal_show().connect([this] {
+        reflect(Setting::Size);
         sourceAtOpen_ = meter_.soundSource();
         sources_.start(sourceAtOpen_);
     });
@@ -156,7 +144,10 @@ Form2::Form2(MeterWindow& meter)
     frame_.show();
 }
 
-Form2::~Form2() = default;
+Form2::~Form2() {
+    modelChanged_.disconnect();
+    skinsChanged_.disconnect();
+}
 
 void Form2::place(Gtk::Widget& widget, int x, int y, int width, int height) {
     widget.set_size_request(static_cast<int>(std::lround(width * scaleX_)),
@@ -170,13 +161,13 @@ void Form2::buildControls() {
     frame_.set_size_request(static_cast<int>(std::lround(kWidthTwips / meter_.twipsPerPixelX())),
                             static_cast<int>(std::lround(kHeightTwips / meter_.twipsPerPixelY())));
 
-    const auto check = [this](Gtk::CheckButton& box, const char* caption, bool active, int x, int y,
-                              int width, int height) {
+    const auto check = [this](Gtk::CheckButton& box, const char* caption, Setting setting, int x,
+                              int y, int width, int height) {
         if (*caption != '\0') {
             box.set_label(caption);
             box.set_use_underline(true);
         }
-        box.set_active(active);
+        bindings_.push_back({setting, &box, nullptr, nullptr});
         place(box, x, y, width, height);
     };
     const auto label = [this](Gtk::Label& text, const char* caption, int x, int y, int width,
@@ -189,10 +180,10 @@ void Form2::buildControls() {
         }
         place(text, x, y, width, height);
     };
-    const auto slider = [this](Slider& bar, int value, int min, int max, int x, int y, int width,
-                               int height) {
-        bar.setRange(min, max);
-        bar.setValue(value);
+    const auto slider = [this](Slider& bar, Setting setting, int x, int y, int width, int height) {
+        const OptionKey& key = optionKey(setting);
+        bar.setRange(key.min, key.max);
+        bindings_.push_back({setting, nullptr, &bar, nullptr});
         place(bar, x, y, width, height);
     };
     const auto button = [this](Gtk::Button& command, const char* caption, int x, int y, int width,
@@ -201,8 +192,8 @@ void Form2::buildControls() {
         command.set_use_underline(true);
         place(command, x, y, width, height);
     };
-    const auto swatch = [this](int index, long color, int x, int y, int width, int height) {
-        Picture1[index].setColor(color);
+    const auto swatch = [this](int index, Setting setting, int x, int y, int width, int height) {
+        bindings_.push_back({setting, nullptr, nullptr, &Picture1[index]});
         place(Picture1[index], x, y, width, height);
     };
 
@@ -216,12 +207,12 @@ void Form2::buildControls() {
     label(Label6[1], "W", 133, 152, 25, 25);
     label(Label6[0], "H", 200, 152, 17, 25);
 
-    check(Check11, "C_ycle", false, 16, 13, 57, 17);
-    check(Check1, "w/ Pea_k", true, 72, 13, 65, 17);
-    slider(Slider2[1], 128, 25, 255, 136, 8, 57, 26);
-    slider(Slider2[2], 255, 25, 255, 208, 8, 57, 26);
-    slider(Slider2[6], 3000, 3000, 4000, 296, 8, 105, 26);
-    slider(Slider1, 255, 25, 255, 48, 36, 249, 26);
+    check(Check11, "C_ycle", Setting::CycleOpacity, 16, 13, 57, 17);
+    check(Check1, "w/ Pea_k", Setting::CycleWithPeak, 72, 13, 65, 17);
+    slider(Slider2[1], Setting::CycleLow, 136, 8, 57, 26);
+    slider(Slider2[2], Setting::CycleHigh, 208, 8, 57, 26);
+    slider(Slider2[6], Setting::Size, 296, 8, 105, 26);
+    slider(Slider1, Setting::Opacity, 48, 36, 249, 26);
     button(Command4, "Click-_Thru", 296, 40, 97, 21);
     place(Combo1, 40, 64, kCombo1Narrow, 21);
     place(Combo2, 152, 64, 114, 21);
@@ -229,42 +220,42 @@ void Form2::buildControls() {
     Command1.get_style_context()->add_class("plus");
     button(Command2, "_Files", 296, 68, 65, 17);
     button(Command6, "_DL", 368, 68, 25, 17);
-    check(Check18, "_Interlace", false, 192, 88, 65, 17);
-    check(Check16, "Screen Saver", false, 296, 96, 97, 21);
+    check(Check18, "_Interlace", Setting::MaskInterlace, 192, 88, 65, 17);
+    check(Check16, "Screen Saver", Setting::ScreenSaver, 296, 96, 97, 21);
     Check16.set_tooltip_text("Cycle Color and Blink Screen every minute to prevent Burn-in");
-    check(Check15, "_Mask Image", false, 16, 104, 81, 13);
-    swatch(0, kDesignMaskColor, 104, 100, 17, 17);
-    check(Check13, "O_verlay", false, 192, 104, 73, 13);
-    slider(Slider2[3], 50, 0, 200, 296, 114, 97, 26);
-    check(Check4, "", true, 272, 116, 9, 13);
-    check(Check12, "_Gauge", true, 16, 128, 57, 13);
-    slider(Slider2[0], 50, 0, 200, 120, 123, 65, 26);
-    check(Check8, "Flas_h", true, 192, 128, 65, 13);
-    swatch(1, 0x00FF8000, 240, 125, 17, 17);
-    swatch(7, 0x00FFFFFF, 269, 136, 17, 7);
-    check(Check17, "_w/ Peak", true, 312, 139, 73, 13);
-    swatch(8, 0x00FF8000, 376, 138, 17, 17);
-    swatch(6, 0x000000FF, 269, 148, 17, 13);
-    check(Check5, "N_eedle", true, 16, 152, 57, 13);
-    check(Check19, "_Avg.", false, 80, 152, 44, 13);
-    slider(Slider2[4], 100, 10, 210, 144, 147, 57, 26);
-    slider(Slider2[5], 100, 100, 150, 208, 147, 57, 26);
-    swatch(5, 0x0000FFFF, 269, 162, 17, 13);
-    check(Check6, "_Bars In", true, 16, 176, 73, 13);
-    check(Check20, "Center", false, 80, 176, 51, 13);
-    swatch(9, 0x00FFFFFF, 135, 173, 17, 17);
-    check(Check10, "O_ut", false, 168, 176, 49, 13);
-    slider(Slider2[8], 26, 10, 200, 208, 169, 57, 26);
-    swatch(4, 0x0000FF00, 269, 176, 17, 13);
-    check(Check3, "Animate Silence ", true, 296, 168, 97, 13);
-    check(Check9, "Play Controls", true, 296, 184, 81, 13);
+    check(Check15, "_Mask Image", Setting::ShowMask, 16, 104, 81, 13);
+    swatch(0, Setting::MaskColor, 104, 100, 17, 17);
+    check(Check13, "O_verlay", Setting::MaskOverlay, 192, 104, 73, 13);
+    slider(Slider2[3], Setting::ScreenSaverLevel, 296, 114, 97, 26);
+    check(Check4, "", Setting::ShowPeakDrop, 272, 116, 9, 13);
+    check(Check12, "_Gauge", Setting::ShowGauge, 16, 128, 57, 13);
+    slider(Slider2[0], Setting::Vibrate, 120, 123, 65, 26);
+    check(Check8, "Flas_h", Setting::ShowFlash, 192, 128, 65, 13);
+    swatch(1, Setting::FlashColor, 240, 125, 17, 17);
+    swatch(7, Setting::PeakDropColor, 269, 136, 17, 7);
+    check(Check17, "_w/ Peak", Setting::ScreenSaverWithPeak, 312, 139, 73, 13);
+    swatch(8, Setting::ScreenSaverPeakColor, 376, 138, 17, 17);
+    swatch(6, Setting::BarsTopColor, 269, 148, 17, 13);
+    check(Check5, "N_eedle", Setting::ShowNeedle, 16, 152, 57, 13);
+    check(Check19, "_Avg.", Setting::NeedleAverage, 80, 152, 44, 13);
+    slider(Slider2[4], Setting::NeedleWidth, 144, 147, 57, 26);
+    slider(Slider2[5], Setting::NeedleHeight, 208, 147, 57, 26);
+    swatch(5, Setting::BarsMiddleColor, 269, 162, 17, 13);
+    check(Check6, "_Bars In", Setting::ShowBarsInside, 16, 176, 73, 13);
+    check(Check20, "Center", Setting::ShowBarsFill, 80, 176, 51, 13);
+    swatch(9, Setting::BarsFillColor, 135, 173, 17, 17);
+    check(Check10, "O_ut", Setting::ShowBarsOutside, 168, 176, 49, 13);
+    slider(Slider2[8], Setting::BarsWidth, 208, 169, 57, 26);
+    swatch(4, Setting::BarsBottomColor, 269, 176, 17, 13);
+    check(Check3, "Animate Silence ", Setting::AnimateSilence, 296, 168, 97, 13);
+    check(Check9, "Play Controls", Setting::PlayControls, 296, 184, 81, 13);
     Check9.set_tooltip_text("Auto Show Play Controls in the Center");
-    check(Check7, "Wave", true, 16, 200, 57, 13);
-    swatch(2, 0x00FFFFFF, 77, 197, 17, 17);
-    slider(Slider2[7], 15, 5, 50, 96, 195, 57, 26);
-    check(Check2, "Clock", true, 216, 200, 57, 13);
-    swatch(3, 0x00FFFFFF, 264, 197, 17, 17);
-    check(Check14, "Always on top", true, 296, 200, 97, 13);
+    check(Check7, "Wave", Setting::ShowWave, 16, 200, 57, 13);
+    swatch(2, Setting::WaveColor, 77, 197, 17, 17);
+    slider(Slider2[7], Setting::WaveWidth, 96, 195, 57, 26);
+    check(Check2, "Clock", Setting::ShowClock, 216, 200, 57, 13);
+    swatch(3, Setting::ClockColor, 264, 197, 17, 17);
+    check(Check14, "Always on top", Setting::OnTop, 296, 200, 97, 13);
     button(Command7, "Wave O_nly", 8, 224, 73, 17);
     button(Command8, "A_ll", 88, 224, 33, 17);
     button(Command5, "_Restore Skin", 128, 224, 81, 17);
@@ -294,46 +285,37 @@ void Form2::buildControls() {
         }
     }
 
-    setVisible({&Check1, &Slider2[1], &Label1, &Slider2[2], &Check18}, false);
+    for (const Binding& binding : bindings_) {
+        reflect(binding.setting);
+    }
 }
 
 void Form2::connectHandlers() {
-    const auto onToggle = [](Gtk::CheckButton& box, const char* name, auto handler) {
-        box.signal_toggled().connect([name, handler] { guarded(name, handler); });
-    };
-    const auto pokeFlag = [this](Gtk::CheckButton& box, const char* id) {
-        return [this, &box, id] { meter_.page().setValue(id, flag(box)); };
-    };
-    onToggle(Check15, "Mask Image", [this] { Check15_Click(); });
-    onToggle(Check13, "Overlay", [this] { Check13_Click(); });
-    onToggle(Check18, "Interlace", [this] { Check18_Click(); });
-    onToggle(Check12, "Gauge", [this] { Check12_Click(); });
-    onToggle(Check8, "Flash", pokeFlag(Check8, "showflash"));
-    onToggle(Check5, "Needle", [this] { Check5_Click(); });
-    onToggle(Check19, "Avg.", pokeFlag(Check19, "showneedleaverage"));
-    onToggle(Check6, "Bars In", pokeFlag(Check6, "showbarsinner"));
-    onToggle(Check20, "Center", pokeFlag(Check20, "showbarsfill"));
-    onToggle(Check10, "Out", pokeFlag(Check10, "showbarsouter"));
-    onToggle(Check4, "Peak drop", [this] { Check4_Click(); });
-    onToggle(Check7, "Wave", pokeFlag(Check7, "showpeakwave"));
-    onToggle(Check2, "Clock", [this] { Check2_Click(); });
-    onToggle(Check3, "Animate Silence", [this] { Check3_Click(); });
-    onToggle(Check11, "Cycle", [this] { Check11_Click(); });
-    onToggle(Check14, "Always on top", [this] { meter_.ontopchange(); });
-    onToggle(Check16, "Screen Saver", [this] { meter_.showBurnInGuard(Check16.get_active()); });
-
-    Slider1.signal_value_changed().connect(
-        [this] { guarded("Opacity", [this] { Slider1_Change(); }); });
-    for (int i = 0; i < static_cast<int>(Slider2.size()); ++i) {
-        Slider2[i].signal_value_changed().connect(
-            [this, i] { guarded("Slider", [this, i] { Slider2_Change(i); }); });
+    for (const Binding& binding : bindings_) {
+        const Setting setting = binding.setting;
+        if (binding.check != nullptr) {
+            Gtk::CheckButton& box = *binding.check;
+            box.signal_toggled().connect(
+                [this, setting, &box] { model_.set(setting, box.get_active() ? 1 : 0); });
+        } else if (binding.slider != nullptr) {
+            Slider& bar = *binding.slider;
+            bar.signal_value_changed().connect(
+                [this, setting, &bar] { model_.set(setting, bar.value()); });
+        } else {
+            binding.swatch->signal_clicked().connect(
+                [this, setting] { guarded("Color", [this, setting] { pickColor(setting); }); });
+        }
     }
-    for (int i = 0; i < static_cast<int>(Picture1.size()); ++i) {
-        Picture1[i].signal_clicked().connect(
-            [this, i] { guarded("Color", [this, i] { Picture1_Click(i); }); });
-    }
-    Combo1.signal_changed().connect([this] { guarded("Skin list", [this] { Combo1_Click(); }); });
-    Combo2.signal_changed().connect([this] { guarded("Skin choice", [this] { Combo2_Click(); }); });
+    Combo1.signal_changed().connect([this] {
+        if (!listing_) {
+            guarded("Skin list", [this] { skins_.chooseTop(Combo1.get_active_row_number()); });
+        }
+    });
+    Combo2.signal_changed().connect([this] {
+        if (!listing_) {
+            guarded("Skin choice", [this] { skins_.chooseSub(Combo2.get_active_row_number()); });
+        }
+    });
 
     const auto onClick = [](Gtk::Button& command, const char* name, auto handler) {
         command.signal_clicked().connect([name, handler] { guarded(name, handler); });
@@ -349,71 +331,37 @@ void Form2::connectHandlers() {
     onClick(Command10, "Cancel", [this] { Command10_Click(); });
 }
 
-void Form2::load() {
-    windowColorKey_ = kDesignMaskColor;
-    loadskins();
-}
+// ---- Skin lists ----
 
-void Form2::applyStartupOptions() {
-    sorvane::applyStartupOptions(meter_.settingsFile(), *this);
-}
-
-// ---- Skin lists and skin choice ----
-
-void Form2::loadskins() {
-    const auto saved = skinPathSegments(ReadINI("Startup", "Skin", meter_.settingsFile()));
-    const std::vector<std::string> tops = skinFolderNames(meter_.skinsFolder());
-    int match = -1;
-    listing_ = true;
-    Combo1.remove_all();
-    for (std::size_t i = 0; i < tops.size(); ++i) {
-        Combo1.append(tops[i]);
-        if (tops[i] == saved.top) {
-            match = static_cast<int>(i);
+void Form2::showSkins() {
+    const auto fill = [](Gtk::ComboBoxText& combo, std::vector<std::string>& shown,
+                         const std::vector<std::string>& entries) {
+        if (shown != entries) {
+            combo.remove_all();
+            for (const std::string& entry : entries) {
+                combo.append(entry);
+            }
+            shown = entries;
         }
+    };
+    listing_ = true;
+    fill(Combo1, shownTops_, skins_.tops());
+    if (Combo1.get_active_row_number() != skins_.top()) {
+        Combo1.set_active(skins_.top());
+    }
+    if (skins_.top() >= 0) {
+        std::vector<std::string> entries{"Default"};
+        entries.insert(entries.end(), skins_.subs().begin(), skins_.subs().end());
+        fill(Combo2, shownSubs_, entries);
+        if (Combo2.get_active_row_number() != skins_.sub()) {
+            Combo2.set_active(skins_.sub());
+        }
+        setCombo1Width(skins_.subs().empty() ? kCombo1Wide : kCombo1Narrow);
+        Combo2.set_visible(!skins_.subs().empty());
+    } else if (skins_.tops().empty()) {
+        fill(Combo2, shownSubs_, {});
     }
     listing_ = false;
-    // Lets a page that is still loading finish before the skin is applied to it. The page's
-    // view loads in a process of its own and often needs longer than the usual 100 ms; a
-    // skin applied too early would leave the page with its defaults, so the wait goes on
-    // (a few seconds at most) until the page is there.
-    pumpWait(100);
-    for (int waited = 0; !meter_.page().isLoaded() && waited < kPageLoadPatienceMs; waited += 20) {
-        pumpWait(20);
-    }
-    if (tops.empty()) {
-        listing_ = true;
-        Combo2.remove_all();
-        listing_ = false;
-        return;
-    }
-    Combo1.set_active(match >= 0 ? match : 0);
-}
-
-void Form2::Combo1_Click() {
-    if (listing_ || Combo1.get_active_row_number() < 0) {
-        return;
-    }
-    const std::string top = Combo1.get_active_text();
-    const std::string savedSub =
-        skinPathSegments(ReadINI("Startup", "Skin", meter_.settingsFile())).sub;
-    const std::vector<std::string> subs = skinFolderNames(meter_.skinsFolder() / top);
-    int pick = 0;
-    listing_ = true;
-    Combo2.remove_all();
-    Combo2.append("Default");
-    for (std::size_t i = 0; i < subs.size(); ++i) {
-        Combo2.append(subs[i]);
-        if (!savedSubSkinPending_ && subs[i] == savedSub) {
-            pick = static_cast<int>(i) + 1;
-        }
-    }
-    Combo2.set_active(pick);
-    listing_ = false;
-    setCombo1Width(subs.empty() ? kCombo1Wide : kCombo1Narrow);
-    Combo2.set_visible(!subs.empty());
-    savedSubSkinPending_ = true;
-    Combo2_Click();
 }
 
 void Form2::setCombo1Width(int pixels) {
@@ -421,402 +369,121 @@ void Form2::setCombo1Width(int pixels) {
                             static_cast<int>(std::lround(21 * scaleY_)));
 }
 
-void Form2::Combo2_Click() {
-    const int entry = Combo2.get_active_row_number();
-    if (listing_ || entry < 0 || Combo1.get_active_row_number() < 0) {
-        return;
-    }
-    const std::string top = Combo1.get_active_text();
-    setskin(entry == 0 ? top : top + "\\" + std::string(Combo2.get_active_text()));
-    meter_.forcevudraw();
-}
-
-void Form2::setskin(const std::string& skinPath) {
-    currentSkinFolder_ = skinFolderOf(meter_.skinsFolder(), skinPath);
-    setPNGdimensions();
-    meter_.page().poke("changeskin", "skins\\" + skinPath + "\\");
-    loadskinoptions(true);
-    meter_.resizeHandling();
-    meter_.forcevudraw();
-}
-
-void Form2::setPNGdimensions() {
-    // A size of 0 would scale the page's gauges to nothing and leave the whole meter blank, so
-    // an image without a usable size leaves the page with the last good one. The page warns of
-    // an image it cannot use; a missing one it passes over in silence, so that is said here.
-    const auto imageSize = [this](const char* name) {
-        const fs::path file = currentSkinFolder_ / name;
-        std::error_code error;
-        if (!fs::exists(file, error)) {
-            std::fprintf(stderr,
-                         "sorvane: warning: %s is missing; the meter keeps the size it had\n",
-                         file.c_str());
-        }
-        return ReadImageInfo(file);
-    };
-    PageAccess& page = meter_.page();
-    const auto poke = [&page](const char* widthId, const char* heightId, const ImageInfo& info) {
-        if (info.PNGWidth != 0 && info.PNGHeight != 0) {
-            page.poke(widthId, std::to_string(info.PNGWidth));
-            page.poke(heightId, std::to_string(info.PNGHeight));
-        }
-    };
-    poke("VUPNGnw", "VUPNGnwheight", imageSize("Needle.png"));
-    poke("VUPNGgw", "VUPNGgh", imageSize("Gauge.png"));
-}
-
-void Form2::loadskinoptions(bool user) {
-    if (currentSkinFolder_.empty()) {
-        return;
-    }
-    loadSkinSettings(currentSkinFolder_, user, *this);
-}
-
-void Form2::saveskinoptions(bool user, const fs::path& file) {
-    if (file.empty() && currentSkinFolder_.empty()) {
-        std::fprintf(stderr, "sorvane: warning: no skin is chosen; its settings are not saved\n");
-        return;
-    }
-    saveSkinSettings(file.empty() ? skinSettingsFile(currentSkinFolder_, user) : file, *this);
-}
-
 void Form2::saveoptions() {
-    const fs::path ini = meter_.settingsFile();
+    IniDocument ini(meter_.settingsFile());
     if (const auto changeskin = meter_.page().value("changeskin")) {
-        writeini("Startup", "Skin", skinPathFromPage(*changeskin), ini);
+        ini.write("Startup", "Skin", skinPathFromPage(*changeskin));
     }
-    writeini("OptionsPosition", "Top", formatPixelMeasure(top_ / meter_.twipsPerPixelY()), ini);
-    writeini("OptionsPosition", "Left", formatPixelMeasure(left_ / meter_.twipsPerPixelX()), ini);
-    writeStartupOptions(ini, *this);
+    ini.write("OptionsPosition", "Top", formatPixelMeasure(top_ / meter_.twipsPerPixelY()));
+    ini.write("OptionsPosition", "Left", formatPixelMeasure(left_ / meter_.twipsPerPixelX()));
+    writeOptions(ini, OptionFile::Settings, model_.options());
     // A source given on the command line for one run is kept only once the user picks one.
     if (const SoundSource source = meter_.soundSource(); source != sourceAtOpen_) {
-        writeini("Audio", "Source", soundSourceText(source), ini);
+        ini.write("Audio", "Source", soundSourceText(source));
     }
-    saveskinoptions(true);
+    ini.save();
+    skins_.saveskinoptions(true);
 }
 
-// ---- The controls as the holders of the options ----
+// ---- The controls as views of the options ----
 
-namespace {
+const Form2::Binding* Form2::bindingFor(Setting setting) const {
+    for (const Binding& binding : bindings_) {
+        if (binding.setting == setting) {
+            return &binding;
+        }
+    }
+    return nullptr;
+}
 
-struct ControlRef {
-    Gtk::CheckButton* check = nullptr;
-    Slider* slider = nullptr;
-    int swatch = -1;
-};
-
-ControlRef controlFor(Form2& self, SkinSetting setting) {
-    using enum SkinSetting;
+void Form2::reflect(Setting setting) {
+    const int value = model_.value(setting);
+    if (const Binding* binding = bindingFor(setting)) {
+        if (binding->check != nullptr) {
+            binding->check->set_active(value != 0);
+        } else if (binding->slider != nullptr) {
+            if (setting == Setting::Size) {
+                binding->slider->setRange(model_.sizeMin(), model_.sizeMax());
+            }
+            binding->slider->setValue(value);
+        } else {
+            binding->swatch->setColor(value);
+        }
+    }
+    const auto showWith = [value](std::initializer_list<Gtk::Widget*> widgets) {
+        setVisible(widgets, value != 0);
+    };
     switch (setting) {
-    case MaskImage:
-        return {&self.Check15};
-    case MaskColor:
-        return {nullptr, nullptr, 0};
-    case MaskOverlay:
-        return {&self.Check13};
-    case MaskInterlace:
-        return {&self.Check18};
-    case GaugeVisible:
-        return {&self.Check12};
-    case GaugeVibrate:
-        return {nullptr, &self.Slider2[0]};
-    case GaugeFlash:
-        return {&self.Check8};
-    case GaugeFlashColor:
-        return {nullptr, nullptr, 1};
-    case NeedleVisible:
-        return {&self.Check5};
-    case NeedleAvg:
-        return {&self.Check19};
-    case NeedleWidth:
-        return {nullptr, &self.Slider2[4]};
-    case NeedleHeight:
-        return {nullptr, &self.Slider2[5]};
-    case BarsVisibleInside:
-        return {&self.Check6};
-    case BarsVisibleFill:
-        return {&self.Check20};
-    case BarsVisibleOutside:
-        return {&self.Check10};
-    case BarsVisiblePeakDrop:
-        return {&self.Check4};
-    case BarsColorPeak:
-        return {nullptr, nullptr, 7};
-    case BarsColorPeakTop:
-        return {nullptr, nullptr, 6};
-    case BarsColorPeakMiddle:
-        return {nullptr, nullptr, 5};
-    case BarsColorPeakBottom:
-        return {nullptr, nullptr, 4};
-    case BarsColorCenterFill:
-        return {nullptr, nullptr, 9};
-    case BarsWidth:
-        return {nullptr, &self.Slider2[8]};
-    case WaveVisible:
-        return {&self.Check7};
-    case WaveColor:
-        return {nullptr, nullptr, 2};
-    case WaveWidth:
-        return {nullptr, &self.Slider2[7]};
-    case ClockVisible:
-        return {&self.Check2};
-    case ClockColor:
-        return {nullptr, nullptr, 3};
-    }
-    return {};
-}
-
-ControlRef controlFor(Form2& self, StartupOption option) {
-    switch (option) {
-    case StartupOption::OnTop:
-        return {&self.Check14};
-    case StartupOption::PlayPause:
-        return {&self.Check9};
-    case StartupOption::AnimateSilence:
-        return {&self.Check3};
-    case StartupOption::ScreenSaver:
-        return {&self.Check16};
-    case StartupOption::ScreenSaverSlider:
-        return {nullptr, &self.Slider2[3]};
-    case StartupOption::ScreenSaverwPeak:
-        return {&self.Check17};
-    case StartupOption::ScreenSaverwPeakColor:
-        return {nullptr, nullptr, 8};
-    case StartupOption::OpacityCycle:
-        return {&self.Check11};
-    case StartupOption::OpacityCyclewPeak:
-        return {&self.Check1};
-    case StartupOption::OpacityCycleSlider1:
-        return {nullptr, &self.Slider2[1]};
-    case StartupOption::OpacityCycleSlider2:
-        return {nullptr, &self.Slider2[2]};
-    case StartupOption::Opacity:
-        return {nullptr, &self.Slider1};
-    }
-    return {};
-}
-
-long readControl(const Form2& self, const ControlRef& ref) {
-    if (ref.check != nullptr) {
-        return ref.check->get_active() ? 1 : 0;
-    }
-    if (ref.slider != nullptr) {
-        return ref.slider->value();
-    }
-    return self.Picture1[ref.swatch].color();
-}
-
-} // namespace
-
-long Form2::skinSetting(SkinSetting setting) const {
-    return readControl(*this, controlFor(const_cast<Form2&>(*this), setting));
-}
-
-long Form2::startupOption(StartupOption option) const {
-    return readControl(*this, controlFor(const_cast<Form2&>(*this), option));
-}
-
-void Form2::applySkinSetting(SkinSetting setting, long value) {
-    const ControlRef ref = controlFor(*this, setting);
-    if (ref.check != nullptr) {
-        ref.check->set_active(value != 0);
-    } else if (ref.slider != nullptr) {
-        ref.slider->setValue(static_cast<int>(value));
-    } else {
-        Picture1[ref.swatch].setColor(value);
-        Picture1_Update(ref.swatch);
-    }
-}
-
-void Form2::applyStartupOption(StartupOption option, long value) {
-    const ControlRef ref = controlFor(*this, option);
-    if (ref.check != nullptr) {
-        ref.check->set_active(value != 0);
-    } else if (ref.slider != nullptr) {
-        ref.slider->setValue(static_cast<int>(value));
-    } else {
-        Picture1[ref.swatch].setColor(value);
-    }
-}
-
-// ---- Change handling ----
-
-void Form2::Picture1_Update(int index) {
-    guarded("Color", [this, index] { updateSwatch(index); });
-}
-
-bool Form2::updateSwatch(int index) {
-    static constexpr const char* kInputs[] = {
-        nullptr,      "flashcolor", "peakwavecolor", "datecolor", "barscolor3",
-        "barscolor2", "barscolor1", "peakdropcolor", nullptr,     "showbarsfillcolor"};
-    if (index < 0 || index >= static_cast<int>(Picture1.size())) {
-        return false;
-    }
-    const long color = Picture1[index].color();
-    PageAccess& page = meter_.page();
-    if (index == 0) {
-        const std::string hex = hexColor(color);
-        if (!page.setValue("maskcolor", hex)) {
-            return false;
-        }
-        meter_.setPageBackground(hex);
-        if (!page.setValue("maskcolorrgb", colorText(nudgedMaskColor(color)))) {
-            return false;
-        }
-        windowColorKey_ = color;
-        meter_.applyOpacity(windowColorKey_, Slider1.value());
-        return true;
-    }
-    if (kInputs[index] == nullptr) {
-        return true;
-    }
-    return page.setValue(kInputs[index], colorText(color));
-}
-
-void Form2::Check15_Click() {
-    if (Check15.get_active() && !updateSwatch(0)) {
-        return;
-    }
-    meter_.page().setValue("showmask", flag(Check15));
-}
-
-void Form2::Check13_Click() {
-    // Visibility is the dialog's own state, so it follows the box even while the page is away.
-    Check18.set_visible(Check13.get_active());
-    if (!meter_.page().setValue("showinterlacedsmooth", flag(Check13))) {
-        return;
-    }
-    Check18_Click();
-}
-
-bool Form2::Check18_Click() {
-    PageAccess& page = meter_.page();
-    return page.setValue("maskcolorrgb", colorText(nudgedMaskColor(Picture1[0].color()))) &&
-           page.setValue("showinterlaced", flag(Check18));
-}
-
-void Form2::Check12_Click() {
-    setVisible({&Check8, &Picture1[1], &Label5, &Slider2[0]}, Check12.get_active());
-    meter_.page().setValue("showguage", flag(Check12));
-}
-
-void Form2::Check5_Click() {
-    setVisible({&Check19, &Label6[0], &Label6[1], &Slider2[4], &Slider2[5]}, Check5.get_active());
-    meter_.page().setValue("showneedle", flag(Check5));
-}
-
-void Form2::Check4_Click() {
-    Picture1[7].set_visible(Check4.get_active());
-    meter_.page().setValue("showpeakdrop", flag(Check4));
-}
-
-void Form2::Check2_Click() {
-    meter_.page().poke("showdate", flag(Check2));
-}
-
-void Form2::Check3_Click() {
-    meter_.page().poke("showscreensaver", flag(Check3));
-}
-
-void Form2::Check11_Click() {
-    const bool cycling = Check11.get_active();
-    setVisible({&Slider2[1], &Slider2[2], &Label1, &Check1}, cycling);
-    if (!cycling) {
-        Slider1.setValue(255);
-    }
-}
-
-void Form2::Slider1_Change() {
-    meter_.applyOpacity(windowColorKey_, Slider1.value());
-}
-
-void Form2::Slider2_Change(int index) {
-    PageAccess& page = meter_.page();
-    switch (index) {
-    case 0:
-        page.setValue("vibratepixels", std::to_string(Slider2[0].value()));
+    case Setting::ShowGauge:
+        showWith({&Check8, &Picture1[1], &Label5, &Slider2[0]});
         break;
-    case 1:
-    case 2:
-        if (Slider2[2].value() < Slider2[1].value()) {
-            Slider2[2].setValue(Slider2[1].value());
-        }
+    case Setting::ShowNeedle:
+        showWith({&Check19, &Label6[0], &Label6[1], &Slider2[4], &Slider2[5]});
         break;
-    case 4:
-    case 5:
-        if (page.setValue("showneedlewidth", std::to_string(Slider2[4].value()))) {
-            page.setValue("showneedleheight", std::to_string(Slider2[5].value()));
-        }
+    case Setting::ShowPeakDrop:
+        showWith({&Picture1[7]});
         break;
-    case 6:
-        meter_.setWidthKeepingBottom(static_cast<float>(Slider2[6].value()));
+    case Setting::MaskOverlay:
+        showWith({&Check18});
         break;
-    case 7:
-        page.setValue("peakwavewidth", std::to_string(Slider2[7].value()));
-        break;
-    case 8:
-        page.setValue("barswidth", std::to_string(Slider2[8].value()));
+    case Setting::CycleOpacity:
+        showWith({&Slider2[1], &Slider2[2], &Label1, &Check1});
         break;
     default:
         break;
     }
 }
 
-void Form2::Picture1_Click(int index) {
-    editedColorBoxIndex_ = index;
-    ColorSwatch& box = Picture1[index];
+void Form2::pickColor(Setting setting) {
     // The boxes hold RGB colors only; the picker may also hand over color references.
-    const auto show = [this, index, &box](OleColor color) {
-        box.setColor(translateColor(color));
-        Picture1_Update(index);
-    };
     ColorDialog picker;
-    picker.setColor(static_cast<OleColor>(box.color()));
-    picker.preview = show;
+    picker.setColor(static_cast<OleColor>(model_.value(setting)));
+    picker.preview = [this, setting](OleColor color) {
+        model_.set(setting, static_cast<int>(translateColor(color)));
+    };
     if (showColorDialog(picker)) {
-        box.setColor(translateColor(picker.color()));
+        model_.set(setting, static_cast<int>(translateColor(picker.color())));
+    } else {
+        model_.set(setting, model_.value(setting));
     }
-    updateSwatch(index);
 }
 
 void Form2::Command1_Click() {
-    if (currentSkinFolder_.empty() || Combo2.get_active_row_number() < 0) {
+    const fs::path& current = skins_.currentSkinFolder();
+    if (current.empty() || skins_.sub() < 0) {
         return;
     }
-    const std::string selected = Combo2.get_active_text();
+    const std::string selected = skins_.sub() == 0 ? "Default" : skins_.subs()[skins_.sub() - 1];
     const std::string answer = inputBox(kNewSkinPrompt, kNewSkinTitle, selected + " ");
     const std::optional<std::string> name = newSkinName(answer, selected);
     if (!name) {
         return;
     }
-    const fs::path folder =
-        newSkinFolder(currentSkinFolder_, Combo2.get_active_row_number() == 0, *name);
-    copySkinFiles(currentSkinFolder_, folder);
-    saveskinoptions(true, folder / "skin.ini");
-    saveskinoptions(true, folder / "user.ini");
+    const fs::path folder = newSkinFolder(current, skins_.sub() == 0, *name);
+    copySkinFiles(current, folder);
+    skins_.saveskinoptions(true, folder / "skin.ini");
+    skins_.saveskinoptions(true, folder / "user.ini");
 
     const std::string top = folder.parent_path().filename().string();
-    loadskins();
+    skins_.loadskins();
     // The new skin's own top-level skin, even when the settings file names another one.
-    if (Combo1.get_active_text() != top) {
-        const std::vector<std::string> tops = skinFolderNames(meter_.skinsFolder());
-        for (std::size_t i = 0; i < tops.size(); ++i) {
-            if (tops[i] == top) {
-                Combo1.set_active(static_cast<int>(i));
-            }
+    const std::vector<std::string>& tops = skins_.tops();
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        if (tops[i] == top) {
+            skins_.chooseTop(static_cast<int>(i));
         }
     }
-    const std::vector<std::string> subs =
-        skinFolderNames(meter_.skinsFolder() / std::string(Combo1.get_active_text()));
+    const std::vector<std::string>& subs = skins_.subs();
     for (std::size_t i = 0; i < subs.size(); ++i) {
         if (subs[i] == *name) {
-            Combo2.set_active(static_cast<int>(i) + 1);
+            skins_.chooseSub(static_cast<int>(i) + 1);
         }
     }
 }
 
 void Form2::Command2_Click() {
-    const fs::path folder = currentSkinFolder_.empty() ? meter_.skinsFolder() : currentSkinFolder_;
+    const fs::path& current = skins_.currentSkinFolder();
+    const fs::path folder = current.empty() ? meter_.skinsFolder() : current;
     gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
         std::fprintf(stderr, "sorvane: warning: cannot open %s\n", folder.c_str());
@@ -842,30 +509,29 @@ void Form2::Command4_Click() {
 }
 
 void Form2::Command5_Click() {
-    loadskinoptions(false);
+    skins_.loadskinoptions(false);
     meter_.resizeHandling();
     meter_.forcevudraw();
 }
 
 void Form2::Command7_Click() {
-    Check7.set_active(true);
-    for (Gtk::CheckButton* layer :
-         {&Check12, &Check5, &Check6, &Check10, &Check4, &Check2, &Check20, &Check15}) {
-        layer->set_active(false);
+    model_.set(Setting::ShowWave, 1);
+    for (const Setting layer : kLayers) {
+        model_.set(layer, 0);
     }
 }
 
 void Form2::Command8_Click() {
-    for (Gtk::CheckButton* layer :
-         {&Check7, &Check12, &Check5, &Check6, &Check10, &Check4, &Check2, &Check20, &Check15}) {
-        layer->set_active(true);
+    model_.set(Setting::ShowWave, 1);
+    for (const Setting layer : kLayers) {
+        model_.set(layer, 1);
     }
 }
 
 void Form2::Command10_Click() {
     hide();
     meter_.setSoundSource(sourceAtOpen_);
-    loadskinoptions(true);
+    skins_.loadskinoptions(true);
     meter_.resizeHandling();
     meter_.forcevudraw();
 }
@@ -882,11 +548,11 @@ void Form2::setTop(float twips) {
     positionWindow();
 }
 
-float Form2::Width() const {
+float Form2::Width() {
     return kWidthTwips;
 }
 
-float Form2::Height() const {
+float Form2::Height() {
     return kHeightTwips;
 }
 

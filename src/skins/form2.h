@@ -3,10 +3,10 @@
 #include "colorpicker/color_dialog.h"
 #include "skins/color_swatch.h"
 #include "skins/meter_window.h"
-#include "skins/skin_settings.h"
+#include "skins/options_model.h"
+#include "skins/skin_choice.h"
 #include "skins/slider.h"
 #include "skins/source_chooser.h"
-#include "skins/startup_options.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -20,58 +20,34 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
-// The options dialog. It owns the controls, which hold the current options for the rest of the
-// program, and wires their changes to the page and the meter window; the skin files, the
-// settings file and the color formats are handled by the plain modules it calls.
+// The options dialog: its controls show the options model and the skin choice and change them;
+// what a change does to the page and the meter window is their listeners' business. The skin
+// files, the settings file and the color formats are handled by the plain modules it calls.
+// It is made the first time it opens.
 //
-// Setting a control's value from code runs its change handling exactly as a user change does;
-// setting a check box to the state it already has runs nothing.
-class Form2 : public Gtk::Window, private SkinControls, private StartupControls {
+// Setting a control's value from code changes the model exactly as a user change does;
+// setting a check box to the state it already has changes nothing.
+class Form2 : public Gtk::Window {
 public:
-    // Builds the hidden dialog. Nothing reaches the page or the meter window before load().
-    explicit Form2(MeterWindow& meter);
+    // Builds the hidden dialog on the options' and the skin choice's current values.
+    Form2(MeterWindow& meter, OptionsModel& model, SkinChoice& skins);
     ~Form2() override;
 
-    // The dialog's load: the initial window color key, then the skin lists with the saved skin
-    // made current.
-    void load();
-    // The [Startup] options of the settings file, once the page has loaded.
-    void applyStartupOptions();
-
-    // Fills the top-level skin list and selects the saved skin (or the first one).
-    void loadskins();
-    // Makes the skin at skinPath (below the skins folder, backslash-separated) current.
-    void setskin(const std::string& skinPath);
-    // Pokes the current skin's needle and gauge image sizes into the page.
-    void setPNGdimensions();
-    // Applies the current skin's user.ini (user) or skin.ini to the controls.
-    void loadskinoptions(bool user);
-    // Writes the skin controls to file, or to the current skin's user.ini / skin.ini.
-    void saveskinoptions(bool user, const std::filesystem::path& file = {});
     // Stores the global options, the dialog's position and the skin in the settings file, then
-    // the skin controls in the current skin's user.ini.
+    // the skin's options in the current skin's user.ini: each file replaced once, atomically.
     void saveoptions();
-    // Pokes swatch index's color into the page (and, for the mask color, the window).
-    void Picture1_Update(int index);
-
-    // The color the meter window makes transparent: the mask color once a skin is loaded.
-    long windowColorKey() const { return windowColorKey_; }
-    const std::filesystem::path& currentSkinFolder() const { return currentSkinFolder_; }
-    int editedColorBoxIndex() const { return editedColorBoxIndex_; }
-    // Cleared by a skin download, so the next listing restores the saved sub-skin again.
-    bool savedSubSkinPending() const { return savedSubSkinPending_; }
-    void setSavedSubSkinPending(bool pending) { savedSubSkinPending_ = pending; }
 
     // Outer position and size in twips.
     float Left() const { return left_; }
     float Top() const { return top_; }
     void setLeft(float twips);
     void setTop(float twips);
-    float Width() const;
-    float Height() const;
+    static float Width();
+    static float Height();
 
     Gtk::CheckButton Check1, Check2, Check3, Check4, Check5, Check6, Check7, Check8, Check9,
         Check10, Check11, Check12, Check13, Check14, Check15, Check16, Check17, Check18, Check19,
@@ -103,31 +79,25 @@ protected:
     bool on_delete_event(GdkEventAny* event) override;
 
 private:
-    long skinSetting(SkinSetting setting) const override;
-    void applySkinSetting(SkinSetting setting, long value) override;
-    long startupOption(StartupOption option) const override;
-    void applyStartupOption(StartupOption option, long value) override;
+    // A control that shows one option.
+    struct Binding {
+        Setting setting;
+        Gtk::CheckButton* check;
+        Slider* slider;
+        ColorSwatch* swatch;
+    };
 
     void buildControls();
     void place(Gtk::Widget& widget, int x, int y, int width, int height);
     void connectHandlers();
 
-    // Change handlers; each returns false where a page write failed and the rest was skipped.
-    bool updateSwatch(int index);
-    void Check2_Click();
-    void Check3_Click();
-    void Check4_Click();
-    void Check5_Click();
-    void Check11_Click();
-    void Check12_Click();
-    void Check13_Click();
-    bool Check18_Click();
-    void Check15_Click();
-    void Slider1_Change();
-    void Slider2_Change(int index);
-    void Picture1_Click(int index);
-    void Combo1_Click();
-    void Combo2_Click();
+    const Binding* bindingFor(Setting setting) const;
+    // Shows the option's value in its control, and the controls that belong to it.
+    void reflect(Setting setting);
+    // Opens the color picker on the option's color, previewing into the model as it moves.
+    void pickColor(Setting setting);
+    // Shows the skin choice in the two lists.
+    void showSkins();
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -141,16 +111,19 @@ private:
     void positionWindow();
 
     MeterWindow& meter_;
+    OptionsModel& model_;
+    std::vector<Binding> bindings_;
+    SkinChoice& skins_;
+    sigc::connection modelChanged_;
+    sigc::connection skinsChanged_;
+    std::vector<std::string> shownTops_;
+    std::vector<std::string> shownSubs_;
     Gtk::Fixed frame_;
     Gtk::DrawingArea separator_;
     double scaleX_ = 1;
     double scaleY_ = 1;
     float left_ = 0;
     float top_ = 0;
-    long windowColorKey_ = 0x0040B100;
-    std::filesystem::path currentSkinFolder_;
-    int editedColorBoxIndex_ = 0;
-    bool savedSubSkinPending_ = false;
     bool listing_ = false;
     SourceChooser sources_;
     // The source when the dialog opened, for Cancel to go back to and OK to compare with.

@@ -23,8 +23,9 @@ public:
     virtual void resizeHandling() = 0;
     // Applies "Always on top" and the z-order of the dialog and the burn-in guard.
     virtual void ontopchange() = 0;
-    // The window's color key (a 0x00BBGGRR color) and opacity, 25 to 255 (255: key only).
-    virtual void applyOpacity(long colorKey, int alpha) = 0;
+    // The window's opacity, 25 to 255 (255: whole). The color key needs no call: the page
+    // leaves key-colored pixels clear.
+    virtual void applyOpacity(int alpha) = 0;
     // Lets every pointer event pass through the window from now on.
     virtual void ClickThru(bool enabled) = 0;
     // Sets the window width (twips) and moves the window so its bottom edge stays put.

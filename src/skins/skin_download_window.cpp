@@ -33,8 +33,8 @@ std::string sentence(const std::string& phrase) {
 } // namespace
 
 SkinDownloadWindow::SkinDownloadWindow(Gtk::Window& meterWindow, MeterWindow& meter,
-                                       std::function<Form2&()> options)
-    : meterWindow_(meterWindow), meter_(meter), options_(std::move(options)), download_(*this) {
+                                       SkinChoice& skins)
+    : meterWindow_(meterWindow), meter_(meter), skins_(skins), download_(*this) {
     set_title(kTitle);
     set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
     set_skip_taskbar_hint(true);
@@ -71,11 +71,10 @@ bool SkinDownloadWindow::on_delete_event(GdkEventAny*) {
 void SkinDownloadWindow::loadskins(bool newSkin) {
     // Runs from the main loop's callbacks, where nothing may escape.
     try {
-        Form2& dialog = options_();
         if (newSkin) {
-            dialog.setSavedSubSkinPending(false);
+            skins_.setSavedSubSkinPending(false);
         }
-        dialog.loadskins();
+        skins_.loadskins();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sorvane: warning: the skin lists were not refreshed: %s\n",
                      error.what());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "skins/form2.h"
 #include "skins/meter_window.h"
+#include "skins/skin_choice.h"
 #include "skins/skin_download.h"
 
 #include <gtkmm/box.h>
@@ -17,11 +17,10 @@ namespace sorvane {
 
 // The meter's skin downloads as the user sees them: a small window near the meter that shows
 // how far a download is (closing it stops the download), and one message when a skin does not
-// arrive. The end state goes to the options dialog's skin lists.
+// arrive. The end state goes to the skin lists.
 class SkinDownloadWindow : public Gtk::Window, private SkinDownloadHost {
 public:
-    SkinDownloadWindow(Gtk::Window& meterWindow, MeterWindow& meter,
-                       std::function<Form2&()> options);
+    SkinDownloadWindow(Gtk::Window& meterWindow, MeterWindow& meter, SkinChoice& skins);
     ~SkinDownloadWindow() override;
 
     void navigationRequested(const std::string& url) { download_.navigationRequested(url); }
@@ -42,7 +41,7 @@ private:
 
     Gtk::Window& meterWindow_;
     MeterWindow& meter_;
-    std::function<Form2&()> options_;
+    SkinChoice& skins_;
     Gtk::Box box_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Label label_;
     Gtk::ProgressBar bar_;

@@ -1,7 +1,5 @@
 #include "skins/stored_value.h"
 
-#include "platform/ini_file.h"
-
 #include <cmath>
 #include <cstdio>
 #include <locale>
@@ -47,9 +45,9 @@ std::optional<long> parseStoredInteger(std::string_view text) {
     return static_cast<long>(value);
 }
 
-std::optional<long> readStoredInteger(std::string_view section, std::string_view key,
-                                      const std::filesystem::path& file, long min, long max) {
-    const std::string text = ReadINI(section, key, file);
+std::optional<long> readStoredInteger(const IniDocument& file, std::string_view section,
+                                      std::string_view key, long min, long max) {
+    const std::string text = file.read(section, key);
     if (text.empty()) {
         return std::nullopt;
     }
@@ -58,7 +56,7 @@ std::optional<long> readStoredInteger(std::string_view section, std::string_view
         std::fprintf(stderr,
                      "sorvane: warning: %s: [%.*s] %.*s=%s is not a value from %ld to %ld; "
                      "the option keeps its current value\n",
-                     file.c_str(), static_cast<int>(section.size()), section.data(),
+                     file.path().c_str(), static_cast<int>(section.size()), section.data(),
                      static_cast<int>(key.size()), key.data(), text.c_str(), min, max);
         return std::nullopt;
     }

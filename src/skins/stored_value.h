@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "platform/ini_file.h"
+
 #include <optional>
 #include <string_view>
 
@@ -14,7 +15,7 @@ std::optional<long> parseStoredInteger(std::string_view text);
 // The store-if-present rule for one key: an empty or missing value gives nothing silently, so
 // the control keeps what it shows; a value that does not convert or lies outside min..max gives
 // nothing too, with one warning line naming the file and key.
-std::optional<long> readStoredInteger(std::string_view section, std::string_view key,
-                                      const std::filesystem::path& file, long min, long max);
+std::optional<long> readStoredInteger(const IniDocument& file, std::string_view section,
+                                      std::string_view key, long min, long max);
 
 } // namespace sorvane

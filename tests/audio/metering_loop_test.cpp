@@ -46,11 +46,12 @@ using FakePage = testing::RecordingPage;
 class FakeHost : public MeteringHost {
 public:
     bool isMinimized() const override { return minimized; }
-    bool cycleChecked() const override { return cycle; }
-    bool cycleWithPeakChecked() const override { return withPeak; }
-    bool screenSaverChecked() const override { return screenSaver; }
-    int Slider2(int index) const override { return index == 1 ? lower : index == 2 ? upper : 0; }
-    void setSlider1(int value) override { slider1.push_back(value); }
+    bool cycleOpacity() const override { return cycle; }
+    bool cycleWithPeak() const override { return withPeak; }
+    bool screenSaverOn() const override { return screenSaver; }
+    int cycleLowerBound() const override { return lower; }
+    int cycleUpperBound() const override { return upper; }
+    void setOpacity(int value) override { opacities.push_back(value); }
     void processPendingEvents() override { ++turns; }
     void pauseTicks() override { ticking = false; }
     void resumeTicks() override { ticking = true; }
@@ -61,7 +62,7 @@ public:
     bool screenSaver = false;
     int lower = 128;
     int upper = 255;
-    std::vector<int> slider1;
+    std::vector<int> opacities;
     int turns = 0;
     bool ticking = true;
 };
@@ -220,7 +221,7 @@ TEST_F(MeteringLoopTest, MinimizedTickOnlyKeepsTheLevelForTheBurnInGuard) {
     page.pageWrite("autogain", "25");
     ticks(50); // silence, 50 zero pokes so far
     page.log().clear();
-    host.slider1.clear();
+    host.opacities.clear();
     const int turns = host.turns;
 
     host.minimized = true;
@@ -235,7 +236,7 @@ TEST_F(MeteringLoopTest, MinimizedTickOnlyKeepsTheLevelForTheBurnInGuard) {
     loop.tick();
     EXPECT_EQ(currentLevel(), 1.0) << "with the guard off the level keeps its last value";
     EXPECT_TRUE(page.log().empty());
-    EXPECT_TRUE(host.slider1.empty());
+    EXPECT_TRUE(host.opacities.empty());
     EXPECT_EQ(host.turns, turns);
 
     // The silence count resumes where it was: 51 more zero pokes make 101.
@@ -316,7 +317,7 @@ TEST(MeteringLoopLevelTest, LevelIsGainTimesLeftPeakAndOpacityFollowsIt) {
         host.upper = c.upper;
         loop.tick();
         EXPECT_DOUBLE_EQ(currentLevel(), c.level) << name;
-        EXPECT_EQ(host.slider1, std::vector<int>{c.opacity}) << name;
+        EXPECT_EQ(host.opacities, std::vector<int>{c.opacity}) << name;
     }
 }
 
@@ -338,7 +339,7 @@ TEST_F(MeteringLoopTest, PlainCycleWalksOneStepPerTickTurningBeyondEachBound) {
     for (int v : walk) {
         applied.push_back(std::clamp(v, 25, 255));
     }
-    EXPECT_EQ(host.slider1, applied);
+    EXPECT_EQ(host.opacities, applied);
 }
 
 TEST_F(MeteringLoopTest, CycleOffLeavesTheOpacityAlone) {
@@ -346,7 +347,7 @@ TEST_F(MeteringLoopTest, CycleOffLeavesTheOpacityAlone) {
     page.pageWrite("autogain", "25");
     meter.left = 0.25f;
     ticks(5);
-    EXPECT_TRUE(host.slider1.empty());
+    EXPECT_TRUE(host.opacities.empty());
     EXPECT_EQ(currentLevel(), 1.0);
 }
 

@@ -3,7 +3,9 @@
 
 #include "picker_fixture.h"
 
+#include "skins/color_formats.h"
 #include "skins/form2.h"
+#include "skins/option_effects.h"
 #include "support/recording_page.h"
 
 namespace sorvane::testing {
@@ -15,7 +17,7 @@ public:
     std::filesystem::path programFolder() const override { return "/nonexistent"; }
     void resizeHandling() override {}
     void ontopchange() override {}
-    void applyOpacity(long colorKey, int) override { keys.push_back(colorKey); }
+    void applyOpacity(int) override {}
     void ClickThru(bool) override {}
     void setWidthKeepingBottom(float) override {}
     void forcevudraw() override {}
@@ -29,7 +31,6 @@ public:
     void setSoundSource(const SoundSource&) override {}
 
     RecordingPage page_;
-    std::vector<long> keys;
 };
 
 class OptionsWiringTest : public PickerTest {
@@ -48,7 +49,10 @@ protected:
     }
 
     QuietMeter meter;
-    Form2 form{meter};
+    OptionsModel model;
+    OptionEffects effects{model, meter};
+    SkinChoice skins{meter, model};
+    Form2 form{meter, model, skins};
     OleColor opened = -1;
 };
 
@@ -61,7 +65,6 @@ TEST_F(OptionsWiringTest, PreviewThenKeepOrRestore) {
         dialog.cmdCancel.clicked();
     });
     EXPECT_EQ(opened, rgb(0, 128, 255)) << "the picker opens on the box's color";
-    EXPECT_EQ(form.editedColorBoxIndex(), 1);
     EXPECT_EQ(form.Picture1[1].color(), rgb(0, 128, 255));
     EXPECT_EQ(meter.page_.writes("flashcolor").back(), "0, 128,255");
 
@@ -80,7 +83,7 @@ TEST_F(OptionsWiringTest, PreviewThenKeepOrRestore) {
     });
     const OleColor window = translateColor(systemColor(SystemColor::Window));
     EXPECT_EQ(form.Picture1[0].color(), window);
-    EXPECT_EQ(meter.keys.back(), window);
+    EXPECT_EQ(meter.page_.writes("maskcolor").back(), hexColor(window));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST_F(Form2Test, ADownloadedSkinIsListedAndSelectedWithItsDefault) {
     writeini("Download", "Forum", server.host(), settingsFile());
 
     Gtk::Window meterWindow;
-    SkinDownloadWindow downloads(meterWindow, *meter_, [this]() -> Form2& { return *form_; });
+    SkinDownloadWindow downloads(meterWindow, *meter_, *skins_);
     downloads.navigationRequested(server.attachment("skin", "Neon.zip"));
     for (int waited = 0; waited < 300 && form.Combo1.get_active_text() != "Neon"; ++waited) {
         spinFor(0.1);
@@ -29,7 +29,7 @@ TEST_F(Form2Test, ADownloadedSkinIsListedAndSelectedWithItsDefault) {
     EXPECT_EQ(std::string(form.Combo1.get_active_text()), "Neon");
     EXPECT_EQ(std::string(form.Combo2.get_active_text()), "Default");
     EXPECT_FALSE(form.Combo2.get_visible());
-    EXPECT_EQ(form.currentSkinFolder(), skins() / "Neon");
+    EXPECT_EQ(skins_->currentSkinFolder(), skins() / "Neon");
     EXPECT_TRUE(std::filesystem::exists(skins() / "Neon" / "user.ini"));
     EXPECT_NE(std::find(log_.begin(), log_.end(), "set changeskin skins\\Neon\\"), log_.end());
     EXPECT_EQ(ReadINI("Startup", "Skin", settingsFile()), "Neon\\");

@@ -4,9 +4,8 @@
 // saved over the hostile file all read back.
 #include "fuzz_support.h"
 
-#include "skins/skin_settings.h"
+#include "skins/option_files.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,31 +13,28 @@
 
 namespace {
 
-using sorvane::SkinSetting;
+using sorvane::OptionFile;
 using sorvane::fuzz::check;
 
-class Controls : public sorvane::SkinControls {
-public:
-    Controls() {
-        for (const auto& key : sorvane::skinSettingKeys()) {
-            values_[index(key.setting)] = key.max;
-        }
+// The options the file gives, each checked against its range, over a start where every
+// option holds its largest value.
+sorvane::Options load(const std::filesystem::path& folder, int& applied) {
+    sorvane::Options options;
+    for (const auto& key : sorvane::optionKeys()) {
+        sorvane::setOptionValue(options, key.setting, key.max);
     }
-    long skinSetting(SkinSetting setting) const override { return values_[index(setting)]; }
-    void applySkinSetting(SkinSetting setting, long value) override {
-        const auto& key = sorvane::skinSettingKey(setting);
+    const auto file = sorvane::skinSettingsToRead(folder, true);
+    applied = 0;
+    for (const auto& [setting, value] :
+         sorvane::readOptions(sorvane::IniDocument(file), OptionFile::Skin)) {
+        const auto& key = sorvane::optionKey(setting);
         check(value >= key.min && value <= key.max,
               std::string("out of range value applied to ") + key.section + "/" + key.key);
-        values_[index(setting)] = value;
-        ++applied_[index(setting)];
+        sorvane::setOptionValue(options, setting, value);
+        ++applied;
     }
-    int applied(SkinSetting setting) const { return applied_[index(setting)]; }
-
-private:
-    static std::size_t index(SkinSetting setting) { return static_cast<std::size_t>(setting); }
-    std::array<long, 32> values_{};
-    std::array<int, 32> applied_{};
-};
+    return options;
+}
 
 } // namespace
 
@@ -55,18 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto user = sorvane::skinSettingsFile(folder, true);
     sorvane::fuzz::writeFile(sorvane::skinSettingsFile(folder, !copied), content);
 
-    Controls controls;
-    sorvane::loadSkinSettings(folder, true, controls);
+    int applied = 0;
+    const sorvane::Options options = load(folder, applied);
     check(sorvane::fuzz::readFile(user) == content, "user.ini is not the file it was made from");
 
-    // Saved from the controls the file just filled, the file must give back exactly that.
-    sorvane::saveSkinSettings(user, controls);
-    Controls reloaded;
-    sorvane::loadSkinSettings(folder, true, reloaded);
-    for (const auto& key : sorvane::skinSettingKeys()) {
-        check(reloaded.applied(key.setting) == 1 &&
-                  reloaded.skinSetting(key.setting) == controls.skinSetting(key.setting),
-              std::string("a saved setting does not read back: ") + key.section + "/" + key.key);
+    // Saved from the options the file just gave, the file must give back exactly that.
+    sorvane::IniDocument document(user);
+    sorvane::writeOptions(document, OptionFile::Skin, options);
+    document.save();
+    int reapplied = 0;
+    const sorvane::Options reloaded = load(folder, reapplied);
+    int skinKeys = 0;
+    for (const auto& key : sorvane::optionKeys()) {
+        skinKeys += key.file == OptionFile::Skin;
     }
+    check(reapplied == skinKeys && reloaded == options, "a saved setting does not read back");
     return 0;
 }

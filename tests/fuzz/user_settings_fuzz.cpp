@@ -8,10 +8,9 @@
 #include "colorpicker/recent_colors.h"
 #include "platform/ini_file.h"
 #include "platform/pixel_measure.h"
+#include "skins/option_files.h"
 #include "skins/skin_folders.h"
-#include "skins/startup_options.h"
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,52 +20,31 @@
 
 namespace {
 
-using sorvane::StartupOption;
 using sorvane::fuzz::check;
 
-constexpr std::size_t kOptions = 12;
-
-class Controls : public sorvane::StartupControls {
-public:
-    // Values the options accept, so what the file does not set still writes back.
-    Controls() {
-        values_.fill(25);
-        for (StartupOption flag :
-             {StartupOption::OnTop, StartupOption::PlayPause, StartupOption::AnimateSilence,
-              StartupOption::ScreenSaver, StartupOption::ScreenSaverwPeak,
-              StartupOption::OpacityCycle, StartupOption::OpacityCyclewPeak}) {
-            values_[index(flag)] = 0;
-        }
-    }
-    long startupOption(StartupOption option) const override { return values_[index(option)]; }
-    void applyStartupOption(StartupOption option, long value) override {
-        values_[index(option)] = value;
-        ++applied_[index(option)];
-    }
-    int applied(StartupOption option) const { return applied_[index(option)]; }
-
-private:
-    static std::size_t index(StartupOption option) { return static_cast<std::size_t>(option); }
-    std::array<long, kOptions> values_{};
-    std::array<int, kOptions> applied_{};
-};
-
+// Values applied from the file, written back over it, must read back as they were applied.
 void checkStartupOptions(const std::filesystem::path& file) {
-    Controls controls;
-    sorvane::applyStartupOptions(file, controls);
-    sorvane::writeStartupOptions(file, controls);
-    Controls reloaded;
-    sorvane::applyStartupOptions(file, reloaded);
-    for (std::size_t i = 0; i < kOptions; ++i) {
-        const auto option = static_cast<StartupOption>(i);
-        long expected = controls.startupOption(option);
-        if (option == StartupOption::Opacity &&
-            controls.startupOption(StartupOption::OpacityCycle) != 0) {
-            expected = 255;
-        }
-        check(reloaded.applied(option) == 1 && reloaded.startupOption(option) == expected,
-              "a startup option does not read back: " + std::to_string(i));
+    using sorvane::OptionFile;
+    sorvane::Options options;
+    const auto applied = sorvane::readOptions(sorvane::IniDocument(file), OptionFile::Settings);
+    for (const auto& [setting, value] : applied) {
+        const auto& key = sorvane::optionKey(setting);
+        check(value >= key.min && value <= key.max,
+              std::string("out of range value applied to ") + key.key);
+        sorvane::setOptionValue(options, setting, value);
     }
+    sorvane::IniDocument document(file);
+    sorvane::writeOptions(document, OptionFile::Settings, options);
+    document.save();
+    sorvane::Options reloaded;
+    for (const auto& [setting, value] :
+         sorvane::readOptions(sorvane::IniDocument(file), OptionFile::Settings)) {
+        sorvane::setOptionValue(reloaded, setting, value);
+    }
+    if (options.cycleOpacity) {
+        options.opacity = 255;
+    }
+    check(reloaded == options, "a startup option does not read back");
 }
 
 void checkPosition(const std::filesystem::path& file) {

@@ -85,23 +85,23 @@ public:
         calls.push_back("hide options");
         optionsShown = false;
     }
-    bool Check9() const override {
+    bool playControls() const override {
         dialog();
-        return playControls;
+        return playControlsOn;
     }
-    int sizeSlider() const override {
+    int meterSize() const override {
         dialog();
         return size;
     }
-    int sizeSliderMin() const override {
+    int meterSizeMin() const override {
         dialog();
         return 1500;
     }
-    int sizeSliderMax() const override {
+    int meterSizeMax() const override {
         dialog();
         return static_cast<int>(kScreenW);
     }
-    void setSizeSlider(int twips) override {
+    void setMeterSize(int twips) override {
         dialog();
         size = twips;
         const float h0 = rect.height;
@@ -140,7 +140,7 @@ public:
     int taskBarCalls = 0;
     bool dialogMissing = false;
     bool optionsShown = false;
-    bool playControls = false;
+    bool playControlsOn = false;
     int size = 10000;
     bool doubled = false;
     testing::RecordingPage pageInputs;
@@ -325,7 +325,7 @@ TEST_F(PointerHandlerTest, PlayControlsFollowTheMiddleWhileChecked) {
     handler.handle(event("mousemove", 10, 10));
     EXPECT_TRUE(window.styles.empty()) << "Play Controls unchecked";
 
-    window.playControls = true;
+    window.playControlsOn = true;
     handler.handle(event("mousemove", 10, 10));
     EXPECT_EQ(window.styles,
               (std::vector<std::string>{"playpause.left=321px", "playpause.top=82.5px",

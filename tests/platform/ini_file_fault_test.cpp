@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,6 +46,22 @@ std::string version(char mark) {
     return std::string(20000, mark);
 }
 
+// Starts a process that saves the two versions in turn (save(n) for n = 0, 1, ...) and kills it
+// after a random moment.
+void killWhileSaving(std::mt19937& random, const std::function<void(unsigned)>& save) {
+    std::uniform_int_distribution<int> delayUs(0, 15000);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (unsigned n = 0;; ++n) {
+            save(n);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 TEST(IniFileFaultTest, AKillInTheMiddleOfSavesLeavesTheOldOrTheNewFile) {
     testing::TempFolder folder;
     for (const char* name : {"vu.ini", "user.ini"}) {
@@ -52,20 +69,11 @@ TEST(IniFileFaultTest, AKillInTheMiddleOfSavesLeavesTheOldOrTheNewFile) {
         writeini("Position", "Left", "400", file);
         writeini("Saved", "Value", version('a'), file);
         std::mt19937 random(20261213);
-        std::uniform_int_distribution<int> delayUs(0, 15000);
         int caughtMidSave = 0;
         for (int round = 0; round < 200; ++round) {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                // Saves the two versions in turn until killed.
-                for (unsigned n = 0;; ++n) {
-                    writeini("Saved", "Value", version(n % 2 == 0 ? 'b' : 'a'), file);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
+            killWhileSaving(random, [&file](unsigned n) {
+                writeini("Saved", "Value", version(n % 2 == 0 ? 'b' : 'a'), file);
+            });
 
             const std::string value = ReadINI("Saved", "Value", file);
             ASSERT_TRUE(value == version('a').substr(0, kIniValueMax) ||
@@ -85,6 +93,51 @@ TEST(IniFileFaultTest, AKillInTheMiddleOfSavesLeavesTheOldOrTheNewFile) {
         }
         EXPECT_GT(caughtMidSave, 20) << name;
     }
+}
+
+// The options' save: many keys of two files at once, each file replaced once. Killed at any
+// moment, each file holds every key of the old save or every key of the new one, and what the
+// save does not own (a comment, another section) stays.
+TEST(IniFileFaultTest, AKillDuringASaveOfManyKeysLeavesEachFileOldOrNew) {
+    testing::TempFolder folder;
+    const std::filesystem::path files[] = {folder.path() / "vu.ini", folder.path() / "user.ini"};
+    constexpr int kKeys = 27;
+    const auto save = [&files](char mark) {
+        for (const auto& file : files) {
+            IniDocument document(file);
+            for (int key = 0; key < kKeys; ++key) {
+                document.write("Section" + std::to_string(key / 5), "Key" + std::to_string(key),
+                               std::string(700, mark));
+            }
+            document.save();
+        }
+    };
+    for (const auto& file : files) {
+        writeini("Own", "Kept", "400", file);
+    }
+    save('a');
+    std::mt19937 random(20261214);
+    int caughtMidSave = 0;
+    for (int round = 0; round < 200; ++round) {
+        killWhileSaving(random, [&save](unsigned n) { save(n % 2 == 0 ? 'b' : 'a'); });
+
+        caughtMidSave += temporariesIn(folder.path()) > 0;
+        for (const auto& file : files) {
+            const IniDocument document(file);
+            const std::string first = document.read("Section0", "Key0");
+            ASSERT_TRUE(first == std::string(kIniValueMax, 'a') ||
+                        first == std::string(kIniValueMax, 'b'))
+                << file << ", round " << round;
+            for (int key = 1; key < kKeys; ++key) {
+                ASSERT_EQ(
+                    document.read("Section" + std::to_string(key / 5), "Key" + std::to_string(key)),
+                    first)
+                    << file << ", round " << round << ": a mix of two saves";
+            }
+            ASSERT_EQ(document.read("Own", "Kept"), "400") << file << ", round " << round;
+        }
+    }
+    EXPECT_GT(caughtMidSave, 20);
 }
 
 TEST(IniFileFaultTest, AFullDiskWarnsOnceAndKeepsTheOldFile) {

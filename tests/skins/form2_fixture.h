@@ -1,9 +1,10 @@
 #pragma once
 
-// An options dialog on a fake meter window and page that log every call in one log, in order,
-// over a program folder holding a copy of the built-in skins.
+// An options dialog, its options and skin choice on a fake meter window and page that log every
+// call in one log, in order, over a program folder holding a copy of the built-in skins.
 
 #include "skins/form2.h"
+#include "skins/option_effects.h"
 
 #include "support/recording_page.h"
 #include "test_files.h"
@@ -30,9 +31,7 @@ public:
     std::filesystem::path programFolder() const override { return folder_; }
     void resizeHandling() override { log_.push_back("resize"); }
     void ontopchange() override { log_.push_back("ontop"); }
-    void applyOpacity(long colorKey, int alpha) override {
-        log_.push_back("opacity " + std::to_string(colorKey) + " " + std::to_string(alpha));
-    }
+    void applyOpacity(int alpha) override { log_.push_back("opacity " + std::to_string(alpha)); }
     void ClickThru(bool enabled) override {
         log_.push_back(enabled ? "clickthru" : "no clickthru");
     }
@@ -94,11 +93,18 @@ protected:
         if (!savedSkin.empty()) {
             writeText(settingsFile(), "[Startup]\nSkin=" + savedSkin + "\n");
         }
+        form_.reset();
+        skins_.reset();
+        effects_.reset();
         meter_ = std::make_unique<FakeMeterWindow>(program_.path(), log_, tpp);
-        form_ = std::make_unique<Form2>(*meter_);
+        model_ = std::make_unique<OptionsModel>();
+        effects_ = std::make_unique<OptionEffects>(*model_, *meter_);
+        skins_ = std::make_unique<SkinChoice>(*meter_, *model_);
+        // As the program does: the skin is worn before the dialog is first made.
+        skins_->loadskins();
+        form_ = std::make_unique<Form2>(*meter_, *model_, *skins_);
         // The color picker is modal; these tests answer it as if it were cancelled.
         form_->showColorDialog = [](ColorDialog&) { return false; };
-        form_->load();
         log_.clear();
         return *form_;
     }
@@ -113,6 +119,9 @@ protected:
     TempFolder program_;
     Log log_;
     std::unique_ptr<FakeMeterWindow> meter_;
+    std::unique_ptr<OptionsModel> model_;
+    std::unique_ptr<OptionEffects> effects_;
+    std::unique_ptr<SkinChoice> skins_;
     std::unique_ptr<Form2> form_;
 };
 

@@ -2,7 +2,9 @@
 
 #include "form2_fixture.h"
 
+#include "platform/ini_file.h"
 #include "platform/screen_metrics.h"
+#include "skins/option_files.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
@@ -17,107 +19,239 @@ namespace {
 namespace fs = std::filesystem;
 
 // After loading the built-in root skin: mask color 16711680 (blue), overlay off, interlace on,
-// every layer on but "Avg.", needle 137 x 120 percent.
-TEST_F(Form2Test, EachControlReachesItsPageInputOrWindowCall) {
+// every layer on but "Avg.", needle 137 x 120 percent. Each row changes one option, checks what
+// reached the page or the meter window, then saves with OK and checks the stored key.
+TEST_F(Form2Test, EachOptionReachesItsPageInputAndItsStoredKey) {
+    using enum Setting;
     struct Case {
         const char* name;
-        std::function<void(Form2&)> setup;
-        std::function<void(Form2&)> action;
+        Setting setting;
+        int value;
         Log expected;
+        // The stored key as "file [Section] Key=value"; empty for an option not stored.
+        std::string stored;
+        std::vector<std::pair<Setting, int>> setup = {};
     };
-    const auto none = [](Form2&) {};
-    const auto blue = [](int i) { return [i](Form2& f) { f.Picture1[i].setColor(0x00FF0000); }; };
-    const auto click = [](int i) {
-        return [i](Form2& f) { f.Picture1[i].signal_clicked().emit(); };
-    };
+    const int blue = 0x00FF0000;
     const std::vector<Case> cases{
-        {"Flash", none, [](Form2& f) { f.Check8.set_active(false); }, {"set showflash 0"}},
-        {"Avg.", none, [](Form2& f) { f.Check19.set_active(true); }, {"set showneedleaverage 1"}},
-        {"Bars In", none, [](Form2& f) { f.Check6.set_active(false); }, {"set showbarsinner 0"}},
-        {"Center", none, [](Form2& f) { f.Check20.set_active(false); }, {"set showbarsfill 0"}},
-        {"Out", none, [](Form2& f) { f.Check10.set_active(false); }, {"set showbarsouter 0"}},
-        {"Wave", none, [](Form2& f) { f.Check7.set_active(false); }, {"set showpeakwave 0"}},
-        {"Peak drop", none, [](Form2& f) { f.Check4.set_active(false); }, {"set showpeakdrop 0"}},
-        {"Gauge", none, [](Form2& f) { f.Check12.set_active(false); }, {"set showguage 0"}},
-        {"Needle", none, [](Form2& f) { f.Check5.set_active(false); }, {"set showneedle 0"}},
-        {"Clock",
-         none,
-         [](Form2& f) { f.Check2.set_active(false); },
-         {"set showdate 0", "click showdate"}},
-        {"Animate Silence",
-         none,
-         [](Form2& f) { f.Check3.set_active(false); },
-         {"set showscreensaver 0", "click showscreensaver"}},
-        {"Overlay",
-         none,
-         [](Form2& f) { f.Check13.set_active(true); },
-         {"set showinterlacedsmooth 1", "set maskcolorrgb 1, 0,255", "set showinterlaced 1"}},
-        {"Interlace",
-         none,
-         [](Form2& f) { f.Check18.set_active(false); },
-         {"set maskcolorrgb 1, 0,255", "set showinterlaced 0"}},
-        {"Mask Image off", none, [](Form2& f) { f.Check15.set_active(false); }, {"set showmask 0"}},
-        {"Mask Image on",
-         [](Form2& f) { f.Check15.set_active(false); },
-         [](Form2& f) { f.Check15.set_active(true); },
-         {"set maskcolor #0000FF", "background #0000FF", "set maskcolorrgb 1, 0,255",
-          "opacity 16711680 255", "set showmask 1"}},
-        {"Always on top", none, [](Form2& f) { f.Check14.set_active(false); }, {"ontop"}},
-        {"Screen Saver", none, [](Form2& f) { f.Check16.set_active(true); }, {"guard 1"}},
-        {"read by others",
-         none,
-         [](Form2& f) {
-             f.Check9.set_active(false);
-             f.Check17.set_active(false);
-             f.Check1.set_active(false);
-             f.Slider2[3].setValue(80);
-         },
-         {}},
-        {"unchanged box", none, [](Form2& f) { f.Check8.set_active(true); }, {}},
-        {"Vibrate", none, [](Form2& f) { f.Slider2[0].setValue(60); }, {"set vibratepixels 60"}},
-        {"W",
-         none,
-         [](Form2& f) { f.Slider2[4].setValue(50); },
-         {"set showneedlewidth 50", "set showneedleheight 120"}},
-        {"H",
-         none,
-         [](Form2& f) { f.Slider2[5].setValue(130); },
-         {"set showneedlewidth 137", "set showneedleheight 130"}},
-        {"Size", none, [](Form2& f) { f.Slider2[6].setValue(3500); }, {"width 3500"}},
-        {"Size outside its range", none, [](Form2& f) { f.Slider2[6].setValue(2500); }, {}},
-        {"wave width", none, [](Form2& f) { f.Slider2[7].setValue(30); }, {"set peakwavewidth 30"}},
-        {"bar width", none, [](Form2& f) { f.Slider2[8].setValue(40); }, {"set barswidth 40"}},
-        {"Opacity", none, [](Form2& f) { f.Slider1.setValue(100); }, {"opacity 16711680 100"}},
+        {"Show flash off", ShowFlash, 0, {"set showflash 0"}, "user [Gauge] Flash=0"},
+        {"Needle average on", NeedleAverage, 1, {"set showneedleaverage 1"}, "user [Needle] Avg=1"},
+        {"Bars inside off",
+         ShowBarsInside,
+         0,
+         {"set showbarsinner 0"},
+         "user [Bars] VisibleInside=0"},
+        {"Bars fill off", ShowBarsFill, 0, {"set showbarsfill 0"}, "user [Bars] VisibleFill=0"},
+        {"Bars outside off",
+         ShowBarsOutside,
+         0,
+         {"set showbarsouter 0"},
+         "user [Bars] VisibleOutside=0"},
+        {"Wave off", ShowWave, 0, {"set showpeakwave 0"}, "user [Wave] Visible=0"},
+        {"Peak drop off", ShowPeakDrop, 0, {"set showpeakdrop 0"}, "user [Bars] VisiblePeakDrop=0"},
+        {"Gauge off", ShowGauge, 0, {"set showguage 0"}, "user [Gauge] Visible=0"},
+        {"Needle off", ShowNeedle, 0, {"set showneedle 0"}, "user [Needle] Visible=0"},
+        {"Clock off", ShowClock, 0, {"set showdate 0", "click showdate"}, "user [Clock] Visible=0"},
+        {"Animate silence off",
+         AnimateSilence,
+         0,
+         {"set showscreensaver 0", "click showscreensaver"},
+         "vu [Startup] AnimateSilence=0"},
+        {"Overlay on",
+         MaskOverlay,
+         1,
+         {"set showinterlacedsmooth 1", "set maskcolorrgb 1, 0,255", "set showinterlaced 1"},
+         "user [Mask] Overlay=1"},
+        {"Interlace off",
+         MaskInterlace,
+         0,
+         {"set maskcolorrgb 1, 0,255", "set showinterlaced 0"},
+         "user [Mask] Interlace=0"},
+        {"Mask image off", ShowMask, 0, {"set showmask 0"}, "user [Mask] Image=0"},
+        {"Mask image on",
+         ShowMask,
+         1,
+         {"set maskcolor #0000FF", "background #0000FF", "set maskcolorrgb 1, 0,255", "opacity 255",
+          "set showmask 1"},
+         "user [Mask] Image=1",
+         {{ShowMask, 0}}},
+        {"Always on top off", OnTop, 0, {"ontop"}, "vu [Startup] OnTop=0"},
+        {"Screen saver on", ScreenSaver, 1, {"guard 1"}, "vu [Startup] ScreenSaver=1"},
+        {"Play controls off", PlayControls, 0, {}, "vu [Startup] PlayPause=0"},
+        {"Screen saver without peak",
+         ScreenSaverWithPeak,
+         0,
+         {},
+         "vu [Startup] ScreenSaverwPeak=0"},
+        {"Cycle without peak", CycleWithPeak, 0, {}, "vu [Startup] OpacityCyclewPeak=0"},
+        {"Screen saver level 80", ScreenSaverLevel, 80, {}, "vu [Startup] ScreenSaverSlider=80"},
+        {"Show flash unchanged", ShowFlash, 1, {}, "user [Gauge] Flash=1"},
+        {"Vibrate 60", Vibrate, 60, {"set vibratepixels 60"}, "user [Gauge] Vibrate=60"},
+        {"Needle width 50",
+         NeedleWidth,
+         50,
+         {"set showneedlewidth 50", "set showneedleheight 120"},
+         "user [Needle] Width=50"},
+        {"Needle height 130",
+         NeedleHeight,
+         130,
+         {"set showneedlewidth 137", "set showneedleheight 130"},
+         "user [Needle] Height=130"},
+        {"Size 3500", Size, 3500, {"width 3500"}, ""},
+        {"Size outside its range", Size, 2500, {}, ""},
+        {"Wave width 30", WaveWidth, 30, {"set peakwavewidth 30"}, "user [Wave] Width=30"},
+        {"Bars width 40", BarsWidth, 40, {"set barswidth 40"}, "user [Bars] Width=40"},
+        {"Bars width outside its range", BarsWidth, 5, {}, "user [Bars] Width=29"},
+        {"Opacity 100", Opacity, 100, {"opacity 100"}, "vu [Startup] Opacity=100"},
         {"Cycle off",
-         [](Form2& f) { f.Check11.set_active(true), f.Slider1.setValue(90); },
-         [](Form2& f) { f.Check11.set_active(false); },
-         {"opacity 16711680 255"}},
-        {"mask swatch white",
-         [](Form2& f) { f.Picture1[0].setColor(0x00FFFFFF); },
-         click(0),
+         CycleOpacity,
+         0,
+         {"opacity 255"},
+         "vu [Startup] Opacity=255",
+         {{CycleOpacity, 1}, {Opacity, 90}}},
+        {"Cycle on stores full opacity",
+         CycleOpacity,
+         1,
+         {},
+         "vu [Startup] Opacity=255",
+         {{Opacity, 90}}},
+        {"Mask color white",
+         MaskColor,
+         0x00FFFFFF,
          {"set maskcolor #FFFFFF", "background #FFFFFF", "set maskcolorrgb 254, 255,255",
-          "opacity 16777215 255"}},
-        {"mask swatch design",
-         [](Form2& f) { f.Picture1[0].setColor(0x0040B100); },
-         click(0),
-         {"set maskcolor #00B140", "background #00B140", "set maskcolorrgb 1, 177,64",
-          "opacity 4239616 255"}},
-        {"flash swatch", blue(1), click(1), {"set flashcolor 0, 0,255"}},
-        {"wave swatch", blue(2), click(2), {"set peakwavecolor 0, 0,255"}},
-        {"clock swatch", blue(3), click(3), {"set datecolor 0, 0,255"}},
-        {"bottom bar swatch", blue(4), click(4), {"set barscolor3 0, 0,255"}},
-        {"middle bar swatch", blue(5), click(5), {"set barscolor2 0, 0,255"}},
-        {"top bar swatch", blue(6), click(6), {"set barscolor1 0, 0,255"}},
-        {"peak drop swatch", blue(7), click(7), {"set peakdropcolor 0, 0,255"}},
-        {"guard swatch", blue(8), click(8), {}},
-        {"center fill swatch", blue(9), click(9), {"set showbarsfillcolor 0, 0,255"}},
-        {"DL", none, [](Form2& f) { f.Command6.clicked(); }, {}},
+          "opacity 255"},
+         "user [Mask] Color=16777215"},
+        {"Mask color unchanged is applied again",
+         MaskColor,
+         0x00FF0000,
+         {"set maskcolor #0000FF", "background #0000FF", "set maskcolorrgb 1, 0,255",
+          "opacity 255"},
+         "user [Mask] Color=16711680"},
+        {"Flash color blue",
+         FlashColor,
+         blue,
+         {"set flashcolor 0, 0,255"},
+         "user [Gauge] FlashColor=16711680"},
+        {"Wave color blue",
+         WaveColor,
+         blue,
+         {"set peakwavecolor 0, 0,255"},
+         "user [Wave] Color=16711680"},
+        {"Clock color blue",
+         ClockColor,
+         blue,
+         {"set datecolor 0, 0,255"},
+         "user [Clock] Color=16711680"},
+        {"Bottom bar color blue",
+         BarsBottomColor,
+         blue,
+         {"set barscolor3 0, 0,255"},
+         "user [Bars] ColorPeakBottom=16711680"},
+        {"Middle bar color blue",
+         BarsMiddleColor,
+         blue,
+         {"set barscolor2 0, 0,255"},
+         "user [Bars] ColorPeakMiddle=16711680"},
+        {"Top bar color blue",
+         BarsTopColor,
+         blue,
+         {"set barscolor1 0, 0,255"},
+         "user [Bars] ColorPeakTop=16711680"},
+        {"Peak drop color blue",
+         PeakDropColor,
+         blue,
+         {"set peakdropcolor 0, 0,255"},
+         "user [Bars] ColorPeak=16711680"},
+        {"Screen saver peak color blue",
+         ScreenSaverPeakColor,
+         blue,
+         {},
+         "vu [Startup] ScreenSaverwPeakColor=16711680"},
+        {"Center fill color blue",
+         BarsFillColor,
+         blue,
+         {"set showbarsfillcolor 0, 0,255"},
+         "user [Bars] ColorCenterFill=16711680"},
     };
+    const auto userIni = skins() / "Brivex" / "user.ini";
     for (const Case& c : cases) {
-        Form2& form = loadForm("Brivex\\");
-        c.setup(form);
-        EXPECT_EQ(run([&] { c.action(form); }), c.expected) << c.name;
+        // Each case starts from the shipped settings: the one before saved its own.
+        fs::copy_file(builtinSkins() / "Brivex" / "user.ini", userIni,
+                      fs::copy_options::overwrite_existing);
+        loadForm("Brivex\\");
+        model_->setAll(c.setup);
+        EXPECT_EQ(run([&] { model_->set(c.setting, c.value); }), c.expected) << c.name;
+        form_->show();
+        form_->Command3.clicked();
+        if (c.stored.empty()) {
+            continue;
+        }
+        const std::size_t open = c.stored.find('[');
+        const std::size_t close = c.stored.find(']');
+        const std::size_t equals = c.stored.find('=');
+        const auto file = c.stored.starts_with("vu") ? settingsFile() : userIni;
+        EXPECT_EQ(ReadINI(c.stored.substr(open + 1, close - open - 1),
+                          c.stored.substr(close + 2, equals - close - 2), file),
+                  c.stored.substr(equals + 1))
+            << c.name;
     }
+}
+
+// Every control of an option changes that option, and shows it when it changes elsewhere.
+TEST_F(Form2Test, EachControlEditsAndShowsItsOption) {
+    Form2& form = loadForm("Brivex\\");
+    std::vector<Setting> heard;
+    model_->signal_changed().connect([&heard](Setting setting) { heard.push_back(setting); });
+    for (Gtk::CheckButton* box :
+         {&form.Check1,  &form.Check2,  &form.Check3,  &form.Check4,  &form.Check5,
+          &form.Check6,  &form.Check7,  &form.Check8,  &form.Check9,  &form.Check10,
+          &form.Check11, &form.Check12, &form.Check13, &form.Check14, &form.Check15,
+          &form.Check16, &form.Check17, &form.Check18, &form.Check19, &form.Check20}) {
+        heard.clear();
+        const bool on = !box->get_active();
+        box->set_active(on);
+        ASSERT_FALSE(heard.empty()) << box->get_label();
+        const Setting setting = heard.front();
+        EXPECT_EQ(model_->value(setting), on ? 1 : 0) << box->get_label();
+        model_->set(setting, on ? 0 : 1);
+        EXPECT_EQ(box->get_active(), !on) << box->get_label();
+    }
+    std::vector<Slider*> sliders{&form.Slider1};
+    for (Slider& slider : form.Slider2) {
+        sliders.push_back(&slider);
+    }
+    for (Slider* slider : sliders) {
+        heard.clear();
+        const int value = slider->value() == slider->max() ? slider->max() - 1 : slider->max();
+        slider->setValue(value);
+        ASSERT_FALSE(heard.empty());
+        const Setting setting = heard.front();
+        EXPECT_EQ(model_->value(setting), value) << optionKey(setting).key;
+        model_->set(setting, slider->min());
+        EXPECT_EQ(slider->value(), slider->min()) << optionKey(setting).key;
+    }
+    // A color box opens the picker on its option's color; cancelled, the color is applied as
+    // it was.
+    for (ColorSwatch& box : form.Picture1) {
+        heard.clear();
+        long opened = -1;
+        form.showColorDialog = [&opened](ColorDialog& picker) {
+            opened = picker.color();
+            return false;
+        };
+        box.signal_clicked().emit();
+        ASSERT_EQ(heard.size(), 1u);
+        const Setting setting = heard.front();
+        EXPECT_EQ(opened, model_->value(setting)) << optionKey(setting).key;
+        EXPECT_EQ(box.color(), model_->value(setting)) << optionKey(setting).key;
+        model_->set(setting, 0x00123456);
+        EXPECT_EQ(box.color(), 0x00123456) << optionKey(setting).key;
+    }
+}
+
+TEST_F(Form2Test, DlTouchesNeitherPageNorWindow) {
+    Form2& form = loadForm("Brivex\\");
+    EXPECT_EQ(run([&] { form.Command6.clicked(); }), Log{});
 }
 
 TEST_F(Form2Test, ControlsShowOnlyWithTheBoxTheyBelongTo) {
@@ -142,31 +276,37 @@ TEST_F(Form2Test, ControlsShowOnlyWithTheBoxTheyBelongTo) {
 
 TEST_F(Form2Test, CycleBoundsDragEachOther) {
     Form2& form = loadForm("Brivex\\");
-    form.Slider2[1].setValue(200);
-    EXPECT_EQ(form.Slider2[2].value(), 255);
-    form.Slider2[2].setValue(100); // below the lower bound: snaps back
-    EXPECT_EQ(form.Slider2[2].value(), 200);
-    form.Slider2[1].setValue(230); // above the upper bound: drags it along
-    EXPECT_EQ(form.Slider2[2].value(), 230);
-    form.Slider2[1].setValue(40);
-    EXPECT_EQ(form.Slider2[2].value(), 230);
+    const auto bounds = [this] {
+        return std::pair(model_->options().cycleLow, model_->options().cycleHigh);
+    };
+    model_->set(Setting::CycleLow, 200);
+    EXPECT_EQ(bounds(), std::pair(200, 255));
+    model_->set(Setting::CycleHigh, 100); // below the lower bound: snaps back
+    EXPECT_EQ(bounds(), std::pair(200, 200));
+    model_->set(Setting::CycleLow, 230); // above the upper bound: drags it along
+    EXPECT_EQ(bounds(), std::pair(230, 230));
+    model_->set(Setting::CycleLow, 40);
+    EXPECT_EQ(bounds(), std::pair(40, 230));
+    form.Slider2[2].setValue(30); // the same from the dialog
+    EXPECT_EQ(bounds(), std::pair(40, 40));
+    EXPECT_EQ(form.Slider2[2].value(), 40);
 }
 
 TEST_F(Form2Test, WaveOnlyThenAllRestoresTheNineLayers) {
     Form2& form = loadForm("Brivex\\");
-    const std::vector<Gtk::CheckButton*> layers{&form.Check12, &form.Check5, &form.Check6,
-                                                &form.Check10, &form.Check4, &form.Check2,
-                                                &form.Check20, &form.Check15};
-    form.Check7.set_active(false);
+    using enum Setting;
+    const std::vector<Setting> layers{ShowGauge,    ShowNeedle, ShowBarsInside, ShowBarsOutside,
+                                      ShowPeakDrop, ShowClock,  ShowBarsFill,   ShowMask};
+    model_->set(ShowWave, 0);
     form.Command7.clicked();
-    EXPECT_TRUE(form.Check7.get_active());
-    for (Gtk::CheckButton* layer : layers) {
-        EXPECT_FALSE(layer->get_active()) << layer->get_label();
+    EXPECT_EQ(model_->value(ShowWave), 1);
+    for (const Setting layer : layers) {
+        EXPECT_EQ(model_->value(layer), 0) << optionKey(layer).key;
     }
     const Log all = run([&] { form.Command8.clicked(); });
-    EXPECT_TRUE(form.Check7.get_active());
-    for (Gtk::CheckButton* layer : layers) {
-        EXPECT_TRUE(layer->get_active()) << layer->get_label();
+    EXPECT_EQ(model_->value(ShowWave), 1);
+    for (const Setting layer : layers) {
+        EXPECT_EQ(model_->value(layer), 1) << optionKey(layer).key;
     }
     for (const char* input : {"showguage", "showneedle", "showbarsinner", "showbarsouter",
                               "showpeakdrop", "showdate", "showbarsfill", "showmask"}) {
@@ -181,9 +321,9 @@ TEST_F(Form2Test, OkStoresTheGlobalOptionsAndTheSkinsUserSettings) {
     Form2& form = loadForm("Brivex\\");
     form.setLeft(1500);
     form.setTop(3000);
-    form.Check11.set_active(true);
-    form.Slider1.setValue(100);
-    form.Slider2[0].setValue(66);
+    model_->set(Setting::CycleOpacity, 1);
+    model_->set(Setting::Opacity, 100);
+    model_->set(Setting::Vibrate, 66);
     form.show();
     const Log log = run([&] { form.Command3.clicked(); });
     EXPECT_FALSE(form.get_visible());
@@ -196,26 +336,47 @@ TEST_F(Form2Test, OkStoresTheGlobalOptionsAndTheSkinsUserSettings) {
     EXPECT_NE(readText(skins() / "Brivex" / "user.ini").find("Vibrate=66"), std::string::npos);
 }
 
+// What OK writes leaves the rest of each file as the user had it: comments, keys of other
+// releases, the order of the sections.
+TEST_F(Form2Test, OkKeepsWhatTheTableDoesNotOwn) {
+    Form2& form = loadForm("Brivex\\");
+    const auto userIni = skins() / "Brivex" / "user.ini";
+    writeText(settingsFile(), "; my meter\n[Audio]\nSource=default\n[Startup]\nSkin=Brivex\\\n"
+                              "Future=7\nOpacity=200\n");
+    writeText(userIni, "[Clock]\n; hand-made\nColor=1\nStyle=round\n");
+    model_->set(Setting::ShowClock, 0);
+    form.show();
+    form.Command3.clicked();
+    const std::string settings = readText(settingsFile());
+    EXPECT_EQ(settings.rfind("; my meter\n[Audio]\nSource=default\n[Startup]\nSkin=Brivex\\\n"
+                             "Future=7\nOpacity=255\nOnTop=1\n",
+                             0),
+              0u)
+        << settings;
+    const std::string user = readText(userIni);
+    EXPECT_EQ(user.rfind("[Clock]\n; hand-made\nColor=16774120\nStyle=round\nVisible=0\n", 0), 0u)
+        << user;
+}
+
 TEST_F(Form2Test, CancelRevertsTheSkinButKeepsOpacitySizeAndOnTop) {
     Form2& form = loadForm("Brivex\\");
     const std::string settings = readText(settingsFile());
     const std::string userIni = readText(skins() / "Brivex" / "user.ini");
-    form.Slider1.setValue(100);
-    form.Slider2[6].setValue(3500);
-    form.Check14.set_active(false);
-    form.Check7.set_active(false);
-    form.Picture1[3].setColor(0x00000000);
-    form.Picture1_Update(3);
+    model_->set(Setting::Opacity, 100);
+    model_->set(Setting::Size, 3500);
+    model_->set(Setting::OnTop, 0);
+    model_->set(Setting::ShowWave, 0);
+    model_->set(Setting::ClockColor, 0);
     form.show();
     form.Command10.clicked();
 
     EXPECT_FALSE(form.get_visible());
-    EXPECT_TRUE(form.Check7.get_active());
-    EXPECT_EQ(form.Picture1[3].color(), 16774120);
+    EXPECT_EQ(model_->value(Setting::ShowWave), 1);
+    EXPECT_EQ(model_->value(Setting::ClockColor), 16774120);
     EXPECT_EQ(meter_->page_.value("datecolor"), "232, 243,255");
-    EXPECT_EQ(form.Slider1.value(), 100);
-    EXPECT_EQ(form.Slider2[6].value(), 3500);
-    EXPECT_FALSE(form.Check14.get_active());
+    EXPECT_EQ(model_->value(Setting::Opacity), 100);
+    EXPECT_EQ(model_->value(Setting::Size), 3500);
+    EXPECT_EQ(model_->value(Setting::OnTop), 0);
     EXPECT_EQ(readText(settingsFile()), settings);
     EXPECT_EQ(readText(skins() / "Brivex" / "user.ini"), userIni);
 }
@@ -257,20 +418,22 @@ TEST_F(Form2Test, WithoutThePageControlsStillTakeTheSkinsValues) {
     meter_->page_.loaded = false;
     const Log log = run([&] { form.Combo2.set_active(1); }); // Classic
     EXPECT_EQ(log, (Log{"resize", "forcevudraw", "forcevudraw"}));
-    EXPECT_EQ(form.Slider2[0].value(), 32);
-    EXPECT_FALSE(form.Check15.get_active());
-    EXPECT_EQ(form.Picture1[0].color(), 2688511);
-    form.Check13.set_active(true);
+    EXPECT_EQ(model_->value(Setting::Vibrate), 32);
+    EXPECT_EQ(model_->value(Setting::ShowMask), 0);
+    EXPECT_EQ(model_->value(Setting::MaskColor), 2688511);
+    model_->set(Setting::MaskOverlay, 1);
     EXPECT_TRUE(form.Check18.get_visible());
 }
 
-TEST_F(Form2Test, StartupOptionsRunTheHandlingOfTheirControls) {
+TEST_F(Form2Test, StartupOptionsRunTheHandlingOfTheirSettings) {
     Form2& form = loadForm("Brivex\\");
     writeText(settingsFile(), "[Startup]\nSkin=Brivex\\\nOpacity=100\nScreenSaver=1\n"
                               "AnimateSilence=\nOnTop=0\nPlayPause=1\n");
-    EXPECT_EQ(run([&] { form.applyStartupOptions(); }),
-              (Log{"ontop", "set showscreensaver 0", "click showscreensaver", "guard 1",
-                   "opacity 16711680 100"}));
+    EXPECT_EQ(
+        run([&] {
+            model_->setAll(readOptions(IniDocument(settingsFile()), OptionFile::Settings));
+        }),
+        (Log{"ontop", "set showscreensaver 0", "click showscreensaver", "guard 1", "opacity 100"}));
     EXPECT_FALSE(form.Check3.get_active());
     EXPECT_TRUE(form.Check9.get_active());
 }

@@ -31,19 +31,19 @@ TEST_F(Form2Test, SavedSubSkinIsRestoredOnlyByTheFirstListing) {
     Form2& form = loadForm("Brivex\\Red\\");
     EXPECT_EQ(form.Combo1.get_active_text(), "Brivex");
     EXPECT_EQ(form.Combo2.get_active_text(), "Red");
-    EXPECT_EQ(form.currentSkinFolder(), skins() / "Brivex" / "Red");
+    EXPECT_EQ(skins_->currentSkinFolder(), skins() / "Brivex" / "Red");
     EXPECT_EQ(widthOf(form.Combo1), 114);
     EXPECT_TRUE(form.Combo2.get_visible());
 
     form.Combo1.set_active(0);
     EXPECT_EQ(form.Combo1.get_active_text(), "Another");
-    EXPECT_EQ(form.currentSkinFolder(), skins() / "Another");
+    EXPECT_EQ(skins_->currentSkinFolder(), skins() / "Another");
     EXPECT_EQ(widthOf(form.Combo1), 228);
     EXPECT_FALSE(form.Combo2.get_visible());
 
     form.Combo1.set_active(1);
     EXPECT_EQ(form.Combo2.get_active_text(), "Default");
-    EXPECT_EQ(form.currentSkinFolder(), skins() / "Brivex");
+    EXPECT_EQ(skins_->currentSkinFolder(), skins() / "Brivex");
     EXPECT_EQ(widthOf(form.Combo1), 114);
     EXPECT_TRUE(form.Combo2.get_visible());
 }
@@ -54,7 +54,7 @@ TEST_F(Form2Test, UnknownOrMissingSavedSkinSelectsTheFirstSkin) {
         Form2& form = loadForm(saved);
         EXPECT_EQ(form.Combo1.get_active_row_number(), 0) << saved;
         EXPECT_EQ(form.Combo2.get_active_text(), "Default") << saved;
-        EXPECT_EQ(form.currentSkinFolder(), skins() / "Another") << saved;
+        EXPECT_EQ(skins_->currentSkinFolder(), skins() / "Another") << saved;
     }
 }
 
@@ -64,7 +64,7 @@ TEST_F(Form2Test, NoSkinFoldersLeaveBothListsEmpty) {
     Form2& form = loadForm("Brivex\\");
     EXPECT_EQ(form.Combo1.get_active_row_number(), -1);
     EXPECT_EQ(form.Combo2.get_active_row_number(), -1);
-    EXPECT_TRUE(form.currentSkinFolder().empty());
+    EXPECT_TRUE(skins_->currentSkinFolder().empty());
     // Nothing to store the skin settings in, and nothing breaks.
     ::testing::internal::CaptureStderr();
     form.Command3.clicked();
@@ -85,11 +85,11 @@ TEST_F(Form2Test, ChoosingASkinPokesItsImagesThenItsSettings) {
     EXPECT_EQ(Log(log.end() - 3, log.end()), (Log{"resize", "forcevudraw", "forcevudraw"}));
     // Colors are poked even where they did not change; the mask color also keys the window.
     EXPECT_NE(std::find(log.begin(), log.end(), "set maskcolor #FF0529"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(), "opacity 2688511 255"), log.end());
-    EXPECT_EQ(form.windowColorKey(), 2688511);
-    EXPECT_EQ(form.Slider2[0].value(), 32);
-    EXPECT_FALSE(form.Check15.get_active());
-    EXPECT_TRUE(form.Check19.get_active());
+    EXPECT_NE(std::find(log.begin(), log.end(), "opacity 255"), log.end());
+    EXPECT_EQ(model_->value(Setting::MaskColor), 2688511);
+    EXPECT_EQ(model_->value(Setting::Vibrate), 32);
+    EXPECT_EQ(model_->value(Setting::ShowMask), 0);
+    EXPECT_EQ(model_->value(Setting::NeedleAverage), 1);
 }
 
 TEST_F(Form2Test, ASkinWithoutUserSettingsGetsACopyOfItsSkinSettings) {
@@ -98,9 +98,9 @@ TEST_F(Form2Test, ASkinWithoutUserSettingsGetsACopyOfItsSkinSettings) {
     skinIni.replace(skinIni.find("Vibrate=21"), 10, "Vibrate=77");
     writeText(skins() / "Brivex" / "Red" / "skin.ini", skinIni);
 
-    Form2& form = loadForm("Brivex\\Red\\");
+    loadForm("Brivex\\Red\\");
     EXPECT_EQ(readText(skins() / "Brivex" / "Red" / "user.ini"), skinIni);
-    EXPECT_EQ(form.Slider2[0].value(), 77);
+    EXPECT_EQ(model_->value(Setting::Vibrate), 77);
 }
 
 TEST_F(Form2Test, RestoreSkinThenCancelReturnsToTheUserSettings) {
@@ -109,21 +109,20 @@ TEST_F(Form2Test, RestoreSkinThenCancelReturnsToTheUserSettings) {
     writeText(skins() / "Brivex" / "skin.ini", skinIni);
     const std::string userIni = readText(skins() / "Brivex" / "user.ini");
     Form2& form = loadForm("Brivex\\");
-    form.Picture1[2].setColor(0x000000FF);
-    form.Picture1_Update(2);
-    form.Check7.set_active(false);
+    model_->set(Setting::WaveColor, 0x000000FF);
+    model_->set(Setting::ShowWave, 0);
 
     const Log restore = run([&] { form.Command5.clicked(); });
-    EXPECT_EQ(form.Slider2[0].value(), 99);
-    EXPECT_TRUE(form.Check7.get_active());
+    EXPECT_EQ(model_->value(Setting::Vibrate), 99);
+    EXPECT_EQ(model_->value(Setting::ShowWave), 1);
     EXPECT_NE(std::find(restore.begin(), restore.end(), "set vibratepixels 99"), restore.end());
     EXPECT_EQ(Log(restore.end() - 2, restore.end()), (Log{"resize", "forcevudraw"}));
 
     form.show();
     const Log cancel = run([&] { form.Command10.clicked(); });
     EXPECT_FALSE(form.get_visible());
-    EXPECT_EQ(form.Slider2[0].value(), 21);
-    EXPECT_EQ(form.Picture1[2].color(), 16101021);
+    EXPECT_EQ(model_->value(Setting::Vibrate), 21);
+    EXPECT_EQ(model_->value(Setting::WaveColor), 16101021);
     EXPECT_EQ(Log(cancel.end() - 2, cancel.end()), (Log{"resize", "forcevudraw"}));
     // Restoring alone stores nothing.
     EXPECT_EQ(readText(skins() / "Brivex" / "user.ini"), userIni);
@@ -150,12 +149,12 @@ TEST_F(Form2Test, NewSkinNamedLikeTheSelectionOrCancelledChangesNothing) {
     }
     std::sort(subs.begin(), subs.end());
     EXPECT_EQ(subs, (std::vector<std::string>{"Classic", "Red", "Shades", "Spark"}));
-    EXPECT_EQ(form.currentSkinFolder(), skins() / "Brivex" / "Red");
+    EXPECT_EQ(skins_->currentSkinFolder(), skins() / "Brivex" / "Red");
 }
 
 TEST_F(Form2Test, NewSkinFromASubSkinLandsBesideItWithTheDialogsSettings) {
     Form2& form = loadForm("Brivex\\Red\\");
-    form.Slider2[0].setValue(66);
+    model_->set(Setting::Vibrate, 66);
     form.inputBox = [](const std::string&, const std::string&, const std::string&) {
         return std::string("Mine");
     };
@@ -172,8 +171,8 @@ TEST_F(Form2Test, NewSkinFromASubSkinLandsBesideItWithTheDialogsSettings) {
               std::string::npos);
     EXPECT_EQ(form.Combo1.get_active_text(), "Brivex");
     EXPECT_EQ(form.Combo2.get_active_text(), "Mine");
-    EXPECT_EQ(form.currentSkinFolder(), mine);
-    EXPECT_EQ(form.Slider2[0].value(), 66);
+    EXPECT_EQ(skins_->currentSkinFolder(), mine);
+    EXPECT_EQ(model_->value(Setting::Vibrate), 66);
 }
 
 TEST_F(Form2Test, NewSkinFromTheDefaultEntryIsASubSkinOfItAndBecomesCurrent) {
@@ -190,7 +189,7 @@ TEST_F(Form2Test, NewSkinFromTheDefaultEntryIsASubSkinOfItAndBecomesCurrent) {
     EXPECT_EQ(form.Combo1.get_active_text(), "Brivex");
     EXPECT_EQ(form.Combo2.get_active_text(), "Aqua");
     EXPECT_EQ(form.Combo2.get_active_row_number(), 1);
-    EXPECT_EQ(form.currentSkinFolder(), skins() / "Brivex" / "Aqua");
+    EXPECT_EQ(skins_->currentSkinFolder(), skins() / "Brivex" / "Aqua");
 }
 
 } // namespace

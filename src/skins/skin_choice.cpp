@@ -1,0 +1,149 @@
+#include "skins/skin_choice.h"
+
+#include "imageinfo/image_header.h"
+#include "platform/ini_file.h"
+#include "platform/message_pump.h"
+#include "skins/option_files.h"
+#include "skins/skin_folders.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace sorvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPageLoadPatienceMs = 5000;
+
+} // namespace
+
+SkinChoice::SkinChoice(MeterWindow& meter, OptionsModel& options)
+    : meter_(meter), options_(options) {}
+
+void SkinChoice::loadskins() {
+    const auto saved = skinPathSegments(ReadINI("Startup", "Skin", meter_.settingsFile()));
+    tops_ = skinFolderNames(meter_.skinsFolder());
+    top_ = -1;
+    int match = -1;
+    for (std::size_t i = 0; i < tops_.size(); ++i) {
+        if (tops_[i] == saved.top) {
+            match = static_cast<int>(i);
+        }
+    }
+    changed_.emit();
+    // Lets a page that is still loading finish before the skin is applied to it. The page's
+    // view loads in a process of its own and often needs longer than the usual 100 ms; a
+    // skin applied too early would leave the page with its defaults, so the wait goes on
+    // (a few seconds at most) until the page is there.
+    pumpWait(100);
+    for (int waited = 0; !meter_.page().isLoaded() && waited < kPageLoadPatienceMs; waited += 20) {
+        pumpWait(20);
+    }
+    if (tops_.empty()) {
+        subs_.clear();
+        sub_ = -1;
+        changed_.emit();
+        return;
+    }
+    top_ = match >= 0 ? match : 0;
+    listSubs();
+}
+
+void SkinChoice::chooseTop(int index) {
+    if (index == top_ || index < 0 || index >= static_cast<int>(tops_.size())) {
+        return;
+    }
+    top_ = index;
+    listSubs();
+}
+
+void SkinChoice::listSubs() {
+    const std::string savedSub =
+        skinPathSegments(ReadINI("Startup", "Skin", meter_.settingsFile())).sub;
+    subs_ = skinFolderNames(meter_.skinsFolder() / tops_[top_]);
+    sub_ = 0;
+    for (std::size_t i = 0; i < subs_.size(); ++i) {
+        if (!savedSubSkinPending_ && subs_[i] == savedSub) {
+            sub_ = static_cast<int>(i) + 1;
+        }
+    }
+    changed_.emit();
+    savedSubSkinPending_ = true;
+    wearChosen();
+}
+
+void SkinChoice::chooseSub(int entry) {
+    if (entry == sub_ || entry < 0 || entry > static_cast<int>(subs_.size())) {
+        return;
+    }
+    sub_ = entry;
+    changed_.emit();
+    wearChosen();
+}
+
+void SkinChoice::wearChosen() {
+    if (top_ < 0 || sub_ < 0) {
+        return;
+    }
+    const std::string& top = tops_[top_];
+    setskin(sub_ == 0 ? top : top + "\\" + subs_[sub_ - 1]);
+    meter_.forcevudraw();
+}
+
+void SkinChoice::setskin(const std::string& skinPath) {
+    currentSkinFolder_ = skinFolderOf(meter_.skinsFolder(), skinPath);
+    setPNGdimensions();
+    meter_.page().poke("changeskin", "skins\\" + skinPath + "\\");
+    loadskinoptions(true);
+    meter_.resizeHandling();
+    meter_.forcevudraw();
+}
+
+void SkinChoice::setPNGdimensions() {
+    // A size of 0 would scale the page's gauges to nothing and leave the whole meter blank, so
+    // an image without a usable size leaves the page with the last good one. The page warns of
+    // an image it cannot use; a missing one it passes over in silence, so that is said here.
+    const auto imageSize = [this](const char* name) {
+        const fs::path file = currentSkinFolder_ / name;
+        std::error_code error;
+        if (!fs::exists(file, error)) {
+            std::fprintf(stderr,
+                         "sorvane: warning: %s is missing; the meter keeps the size it had\n",
+                         file.c_str());
+        }
+        return ReadImageInfo(file);
+    };
+    PageAccess& page = meter_.page();
+    const auto poke = [&page](const char* widthId, const char* heightId, const ImageInfo& info) {
+        if (info.PNGWidth != 0 && info.PNGHeight != 0) {
+            page.poke(widthId, std::to_string(info.PNGWidth));
+            page.poke(heightId, std::to_string(info.PNGHeight));
+        }
+    };
+    poke("VUPNGnw", "VUPNGnwheight", imageSize("Needle.png"));
+    poke("VUPNGgw", "VUPNGgh", imageSize("Gauge.png"));
+}
+
+void SkinChoice::loadskinoptions(bool user) {
+    if (currentSkinFolder_.empty()) {
+        return;
+    }
+    const fs::path file = skinSettingsToRead(currentSkinFolder_, user);
+    if (!file.empty()) {
+        options_.setAll(readOptions(IniDocument(file), OptionFile::Skin));
+    }
+}
+
+void SkinChoice::saveskinoptions(bool user, const fs::path& file) {
+    if (file.empty() && currentSkinFolder_.empty()) {
+        std::fprintf(stderr, "sorvane: warning: no skin is chosen; its settings are not saved\n");
+        return;
+    }
+    IniDocument settings(file.empty() ? skinSettingsFile(currentSkinFolder_, user) : file);
+    writeOptions(settings, OptionFile::Skin, options_.options());
+    settings.save();
+}
+
+} // namespace sorvane
