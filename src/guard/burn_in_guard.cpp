@@ -47,6 +47,11 @@ void BurnInGuard::stackUnder(Gtk::Window& window) {
     // already changes nothing); keeping it above anew puts it on top of the windows kept above.
     window.set_keep_above(false);
     window.set_keep_above(true);
+    // Some keep a window's place among the others when it is kept above anew (KWin), but all
+    // let a window go below the others kept above, as the guard then does.
+    if (auto guard = window_->get_window()) {
+        guard->lower();
+    }
 }
 
 void BurnInGuard::showWhenComposited() {

@@ -57,6 +57,9 @@ TEST_F(OptionsProgramTest, TheDialogIsADialogAndComesBackWhenMinimized) {
     EXPECT_NE(run("xprop -id " + dialog + " _NET_WM_WINDOW_TYPE").find("DIALOG"),
               std::string::npos);
 
+    if (desktop() == "mutter") {
+        GTEST_SKIP() << "mutter does not minimize a dialog apart from the window it belongs to";
+    }
     run("xdotool windowminimize --sync " + dialog);
     ASSERT_TRUE(waitFor([&] { return wmState(dialog) == "Iconic"; }, 5));
     // The next right-click shows it again, as often as it is minimized.

@@ -116,6 +116,10 @@ TEST_F(PointerProgramTest, ADoubleClickTogglesTheSizeWhetherOrNotTheFrameShows) 
 }
 
 TEST_F(PointerProgramTest, TheFramesGripResizesAndTheFrameStaysUntilTheNextClick) {
+    if (desktop() != "openbox") {
+        GTEST_SKIP() << "the Wayland compositors resize through their frames with their own "
+                        "pointer, which input sent to XWayland does not move";
+    }
     const Geometry before = geometryOf(meter_);
     clickAt(before.x + before.width / 4, before.y + before.height / 2);
     ASSERT_TRUE(waitFramed(true)) << log();

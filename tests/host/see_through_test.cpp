@@ -71,8 +71,10 @@ TEST_F(SeeThroughTest, DesktopAndPointerPassWhereThePageShowsNothing) {
     EXPECT_TRUE(waitFor([this] { return framed(); }, 5)) << log();
 
     // Once the frame goes again (a click elsewhere takes the focus away), the corner lets
-    // clicks through again.
-    run("xdotool " + pointerTo(900, 600) + " click 1");
+    // clicks through again. Under XWayland a click on the empty desktop reaches no X window
+    // and moves no focus; the next click on the gauge takes the frame away there.
+    run("xdotool " + (screenReadable() ? pointerTo(900, 600) : pointerTo(x + 80, y + 60)) +
+        " click 1");
     EXPECT_TRUE(waitFor([this] { return !framed(); }, 5)) << log();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     run("xdotool " + pointerTo(x + 1, y + 1) + " click 1");
