@@ -64,7 +64,7 @@ Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun
       metering(
           options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
       meteringLoop(meterPage, metering), Timer1(1, false, [this] { meteringLoop.tick(); }),
-      Timer3(1000, true, [this] { windowStateWatch(); }),
+      Timer3(1000, true, [this] { placement_.watchMaximized(); }),
       Timer4(1000, true, [this] { volumeMirror.sync(); }),
       outputWatchTimer_(1000, true, [this] { followDefaultOutput(); }), inputShape_(*this),
       inputShapeTimer_(250, true, [this] { updateInputShape(); }),
@@ -72,16 +72,15 @@ Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun
           meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); },
           VolumeMirror::endpointFactory([this] { return source_; })),
       programFolder_(std::move(programFolder)),
+      // The screen's factors, not this window's accessors, which return these very members.
+      tppx_(static_cast<float>(sorvane::twipsPerPixelX())),
+      tppy_(static_cast<float>(sorvane::twipsPerPixelY())),
       burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }),
       sourceForThisRun_(std::move(sourceForThisRun)) {
     set_title(kCaption);
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
                                                                      : "audio-volume-high");
-    // The screen's factors, not this window's accessors, which return these very members.
-    tppx_ = static_cast<float>(sorvane::twipsPerPixelX());
-    tppy_ = static_cast<float>(sorvane::twipsPerPixelY());
-
     // An alpha channel for the see-through parts; without a compositor they show black.
     if (auto visual = get_screen()->get_rgba_visual()) {
         gtk_widget_set_visual(GTK_WIDGET(gobj()), visual->gobj());
@@ -136,8 +135,7 @@ Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun
 
     // Created with a caption and sizing border, as the load expects.
     set_decorated(true);
-    bounds_ = {0, 0, kDefaultWidthTwips, kDefaultHeightTwips};
-    applyBoundsToWindow();
+    placement_.place({0, 0, kDefaultWidthTwips, kDefaultHeightTwips});
 }
 
 Form1::~Form1() {
@@ -153,14 +151,14 @@ Form1::~Form1() {
 void Form1::load() {
     guarded("double size", [this] {
         const std::string scaleDouble = ReadINI("Position", "ScaleDouble", settingsFile());
-        doubleSize_ = scaleDouble == "1" || scaleDouble.empty();
+        pointerSide_.setDoubleSize(scaleDouble == "1" || scaleDouble.empty());
     });
-    sizingFrame_ = true;
+    placement_.startFramed();
     guarded("caption margin", [this] {
         captionMargin_ = captionMarginTwips(tppy_, captionHeightPixels());
-        frame_ = {7 * tppy_, static_cast<float>(captionMargin_), 7 * tppy_, 0};
+        placement_.guessFrame({7 * tppy_, static_cast<float>(captionMargin_), 7 * tppy_, 0});
     });
-    guarded("frame", [this] { watchFrame(); });
+    guarded("frame", [this] { placement_.watchFrame(); });
     guarded("sound source", [this] { readSoundSource(); });
     guarded("endpoint meter", [this] {
         endpointMeter_ = std::make_unique<clsIAudioMeterInformation>(source_);
@@ -213,7 +211,7 @@ Form2& Form1::dialog() {
 void Form1::restoreOptionsPosition() {
     const fs::path ini = settingsFile();
     const float screenWidth = screenWidthTwips();
-    const float screenHeight = screenHeightTwips();
+    const float screenHeight = placement_.screenHeightTwips();
     float left = Left() + Form2::Width() / 2;
     float top = Top() - Form2::Height() + static_cast<float>(captionMargin_);
     if (const auto stored = parsePixelMeasure(ReadINI("OptionsPosition", "Left", ini))) {
@@ -266,8 +264,8 @@ void Form1::restoreGeometry() {
     ScreenTwips screen;
     screen.tppx = tppx_;
     screen.tppy = tppy_;
-    screen.width = static_cast<float>(screenWidthPixels()) * tppx_;
-    screen.height = static_cast<float>(screenHeightPixels()) * tppy_;
+    screen.width = placement_.screenWidthTwips();
+    screen.height = placement_.screenHeightTwips();
     screen.captionMargin = captionMargin_;
     setBounds(placeMeterWindow(stored, screen));
     writePosition();
@@ -415,105 +413,47 @@ bool Form1::on_key_press_event(GdkEventKey* event) {
     return Gtk::Window::on_key_press_event(event);
 }
 
-void Form1::focusOutHandling() {
-    if (!sizingFrame_) {
-        return;
-    }
-    set_decorated(false);
-    sizingFrame_ = false;
-    frameRemoved_ = true;
-    setBounds(withoutFrame(bounds_, frame_));
-    resizeHandling();
-}
-
-void Form1::watchFrame() {
-    realize();
-    frameProbe_ = std::make_unique<FrameExtentsProbe>([this](FrameExtents extents) {
-        adoptFrameExtents(extents);
-        // Answered once; the window's own reports take over from here.
-        Glib::signal_idle().connect_once([this] { frameProbe_.reset(); });
-    });
-    frameWatch_.emplace(get_window()->gobj(), false,
-                        [this](FrameExtents extents) { adoptFrameExtents(extents); });
-}
-
-void Form1::adoptFrameExtents(FrameExtents extents) {
-    // A frameless window reports an empty frame, and so does a framed one while the manager
-    // is between two framings: neither says what the sizing frame will look like. Nor does the
-    // frame of a maximized window, which has no borders.
-    if (extents.empty() || geometryHeld()) {
-        return;
-    }
-    const FrameTwips frame{
-        static_cast<float>(extents.left) * tppx_, static_cast<float>(extents.top) * tppy_,
-        static_cast<float>(extents.right) * tppx_, static_cast<float>(extents.bottom) * tppy_};
-    if (frame.left == frame_.left && frame.top == frame_.top && frame.right == frame_.right &&
-        frame.bottom == frame_.bottom) {
-        return;
-    }
-    const TwipRect client = withoutFrame(bounds_, frame_);
-    frame_ = frame;
-    if (sizingFrame_ && get_mapped()) {
-        setBounds(withFrame(client, frame_));
-    }
-}
-
 void Form1::resizeHandling() {
     MeterPage& page = meterPage;
     // With the frame shown the view keeps the width it has without it, over the client area
     // alone: the gauges keep their scale, and with it every pixel, while the frame shows.
     const ViewMargins view = viewMargins(tppx_, tppy_);
-    if (!sizingFrame_ && frameRemoved_ && isMinimized()) {
-        // Minimized after the frame was removed: the frame comes back around the same client
-        // area, out of sight; the first resize after restoring removes it again.
-        sizingFrame_ = true;
-        set_decorated(true);
-        bounds_ = withFrame(bounds_, frame_);
-        applyBoundsToWindow();
-    }
-    float viewWidth = withoutFrame(bounds_, frame_).width + view.extraWidth;
-    float viewHeight = bounds_.height + view.extraHeightFramed;
+    placement_.reframeWhileMinimized();
+    const TwipRect& bounds = placement_.bounds();
+    float viewWidth = withoutFrame(bounds, placement_.frame()).width + view.extraWidth;
+    float viewHeight = bounds.height + view.extraHeightFramed;
     // The page's gauge size; 0 while the page cannot be read, which skips the steps that
     // divide by it.
     float gw = 0;
     const auto pageNumber = [&page](const char* id) {
         return parsePixelMeasure(page.value(id).value_or("")).value_or(0.0f);
     };
-    if (!sizingFrame_) {
-        viewWidth = bounds_.width + view.extraWidth;
+    if (!placement_.sizingFrame()) {
+        viewWidth = bounds.width + view.extraWidth;
         gw = std::fabs(pageNumber("VUPNGgw"));
         const float gh = pageNumber("VUPNGgh");
         if (gw > 0 && gh > 0) {
-            TwipRect r = bounds_;
+            TwipRect r = bounds;
             r.height = r.width > r.height ? (r.width / 2) / gw * gh : r.width / gw * gh * 2;
-            bounds_ = r;
-            applyBoundsToWindow();
+            placement_.place(r);
         }
-        viewHeight = bounds_.height + 7 * tppx_;
+        viewHeight = bounds.height + 7 * tppx_;
     } else {
         gw = std::fabs(pageNumber("VUPNGgw"));
     }
     WebBrowser1.set_size_request(std::max(1, pixels(viewWidth, tppx_)),
                                  std::max(1, pixels(viewHeight, tppy_)));
     if (gw > 0) {
-        const float scale = gaugeWidthPixels(viewWidth, bounds_.width > bounds_.height, tppx_) / gw;
+        const float scale = gaugeWidthPixels(viewWidth, bounds.width > bounds.height, tppx_) / gw;
         page.setValue("VUScale", formatPixelMeasure(scale));
     }
     const bool minimized = isMinimized();
-    if (minimized && !wasMinimized_) {
-        wasMinimized_ = true;
-    } else if (!minimized && wasMinimized_) {
-        wasMinimized_ = false;
-        if (frameRemoved_) {
-            focusOutHandling();
-        }
-        frameRemoved_ = false;
-    }
+    placement_.followMinimized(minimized);
     page.click("VUScale");
     page.setValue("isminimized", minimized ? "1" : "0");
     guarded("size", [this] {
         options_.setSizeMax(static_cast<int>(screenWidthTwips()));
-        options_.set(Setting::Size, static_cast<int>(bounds_.width));
+        options_.set(Setting::Size, static_cast<int>(Width()));
     });
     guarded("on top", [this] { ontopchange(); });
 }
@@ -542,13 +482,6 @@ GuardReading Form1::burnInGuardReading() const {
             currentLevel()};
 }
 
-void Form1::showFrame() {
-    set_decorated(true);
-    sizingFrame_ = true;
-    setBounds(withFrame(bounds_, frame_));
-    resizeHandling();
-}
-
 void Form1::applyOpacity(int alpha) {
     // An opacity outside the option's range never makes the window vanish or throws.
     set_opacity(std::clamp(alpha, 25, 255) / 255.0);
@@ -568,7 +501,7 @@ void Form1::clipToGauges() {
     // whole pixels, leave a strip of them along the right and bottom edges: the borderless
     // window is cut to the gauges instead. Framed, or composited, it stays whole.
     cairo_region_t* clip = nullptr;
-    if (!sizingFrame_ && !get_screen()->is_composited()) {
+    if (!placement_.sizingFrame() && !get_screen()->is_composited()) {
         const ViewMargins view = viewMargins(tppx_, tppy_);
         clip = pageCanvasRegion(meterPage, pixels(view.left, tppx_), pixels(view.top, tppy_));
         if (cairo_region_is_empty(clip)) {
@@ -595,7 +528,7 @@ void Form1::updateInputShape() {
     clipToGauges();
     if (clickThrough_) {
         inputShape_.passAll();
-    } else if (!sizingFrame_) {
+    } else if (!placement_.sizingFrame()) {
         // Taken from the canvases only after the page has drawn: between frames the shape
         // cannot have changed.
         if (pageDrawn_ || inputShape_.fixed()) {
@@ -610,240 +543,24 @@ void Form1::updateInputShape() {
     }
 }
 
-void Form1::setWidthKeepingBottom(float widthTwips) {
-    const float h0 = bounds_.height;
-    TwipRect r = bounds_;
-    r.width = widthTwips;
-    setBounds(r);
-    r = bounds_;
-    r.top = r.top + h0 - bounds_.height;
-    setBounds(r);
-}
-
 void Form1::forcevudraw() {
     sorvane::forcevudraw(page());
 }
 
-void Form1::setLeft(float twips) {
-    TwipRect r = bounds_;
-    r.left = twips;
-    setBounds(r);
-}
-
-void Form1::setTop(float twips) {
-    TwipRect r = bounds_;
-    r.top = twips;
-    setBounds(r);
-}
-
-float Form1::screenHeightTwips() const {
-    return static_cast<float>(screenHeightPixels()) * tppy_;
-}
-
-bool Form1::setPageStyle(std::string_view id, std::string_view property, std::string_view value) {
-    return meterPage.setStyle(id, property, value);
-}
-
-bool Form1::optionsVisible() const {
-    if (!dialog_ || !dialog_->get_visible()) {
-        return false;
-    }
-    // Minimized by a window manager that offers it anyway: not on show, so the next
-    // right-click brings it back instead of withdrawing it for good.
-    const auto window = dialog_->get_window();
-    return !window || (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) == Gdk::WindowState(0);
-}
-void Form1::showOptions() {
-    Form2& form = dialog();
-    const auto window = form.get_window();
-    if (form.get_visible() && window &&
-        (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != Gdk::WindowState(0)) {
-        // A minimized window is mapped again minimized unless the toolkit forgets the state
-        // first, which it does only for a window that is not mapped.
-        form.hide();
-        form.deiconify();
-    }
-    form.present(gtk_get_current_event_time());
-}
-void Form1::hideOptions() {
-    if (dialog_) {
-        dialog_->hide();
-    }
-}
-
-void Form1::writeScaleDouble(bool doubleSize) {
-    writeini("Position", "ScaleDouble", doubleSize ? "1" : "0", settingsFile());
-}
-
-bool Form1::sendMediaKey(MediaKey key) {
-    return ::sorvane::sendMediaKey(key);
-}
-
-void Form1::setCursorPos(int x, int y) {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer != nullptr) {
-        gdk_device_warp(pointer, gdk_display_get_default_screen(display), x, y);
-    }
-}
-
-float Form1::screenWidthTwips() const {
-    return static_cast<float>(screenWidthPixels()) * tppx_;
-}
-
-int Form1::GetTaskBarSize() {
-    const int bottomStrip = screenHeightPixels() - workAreaBottomPixels();
-    if (bottomStrip <= 0) {
-        // No panel along the bottom: the allowance keeps its previous value.
-        return taskBarAllowance_;
-    }
-    const double t = std::nearbyint(tppy_ * bottomStrip);
-    taskBarAllowance_ = static_cast<int>(std::nearbyint(t - captionMargin_ / 2.0 + 30));
-    return taskBarAllowance_;
-}
-
-void Form1::windowStateWatch() {
-    auto window = get_window();
-    const bool maximized =
-        window && (window->get_state() & Gdk::WINDOW_STATE_MAXIMIZED) != Gdk::WindowState(0);
-    if (!maximized) {
-        maximizeHandled_ = false;
-    } else if (sizingFrame_ && !maximizeHandled_) {
-        maximizeHandled_ = true;
-        focusOutHandling();
-    }
-}
-
-bool Form1::geometryHeld() const {
-    auto window = const_cast<Form1*>(this)->get_window();
-    const auto held =
-        Gdk::WINDOW_STATE_MAXIMIZED | Gdk::WINDOW_STATE_FULLSCREEN | Gdk::WINDOW_STATE_ICONIFIED;
-    return window && (window->get_state() & held) != Gdk::WindowState(0);
-}
-
 bool Form1::on_window_state_event(GdkEventWindowState* event) {
     const bool handled = Gtk::Window::on_window_state_event(event);
-    constexpr int held =
-        GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED;
-    const bool wasHeld = ((event->new_window_state ^ event->changed_mask) & held) != 0;
-    const bool isHeld = (event->new_window_state & held) != 0;
-    if (!wasHeld && isHeld) {
-        // A request the manager now overrides is never granted: waiting for it would drop
-        // what the manager reports.
-        heldClient_ = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
-        requested_.reset();
-    } else if (wasHeld && !isHeld && heldClient_) {
-        const TwipRect client = *heldClient_;
-        heldClient_.reset();
-        requested_.reset();
-        bounds_ = sizingFrame_ ? withFrame(client, frame_) : client;
-        applyBoundsToWindow();
-    }
+    const bool released = placement_.stateChanged(*event);
     // Minimizing and restoring are size changes to the resize handling, which tracks them.
-    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 || (wasHeld != isHeld && !isHeld)) {
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 || released) {
         resizeHandling();
     }
     return handled;
-}
-
-bool Form1::isMinimized() const {
-    auto window = const_cast<Form1*>(this)->get_window();
-    return window && (window->get_state() & Gdk::WINDOW_STATE_ICONIFIED) != Gdk::WindowState(0);
-}
-
-void Form1::setBounds(const TwipRect& bounds) {
-    const bool resized = bounds.width != bounds_.width || bounds.height != bounds_.height;
-    bounds_ = bounds;
-    applyBoundsToWindow();
-    if (resized) {
-        resizeHandling();
-    }
-}
-
-void Form1::applyBoundsToWindow() {
-    if (geometryHeld()) {
-        // The manager would not grant it; the window gets its place back when it lets go.
-        return;
-    }
-    // The window's place is its frame's, its size the client area's.
-    const TwipRect client = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
-    const PixelRect wanted{pixels(bounds_.left, tppx_), pixels(bounds_.top, tppy_),
-                           std::max(1, pixels(client.width, tppx_)),
-                           std::max(1, pixels(client.height, tppy_))};
-    requested_ = wanted;
-    requestedAt_ = g_get_monotonic_time();
-    requestRepeated_ = false;
-    move(wanted.x, wanted.y);
-    resize(wanted.width, wanted.height);
 }
 
 bool Form1::on_configure_event(GdkEventConfigure* event) {
     const bool handled = Gtk::Window::on_configure_event(event);
-    int x = 0;
-    int y = 0;
-    get_position(x, y);
-    const PixelRect seen{x, y, event->width, event->height};
-    // X answers requests late: until the window shows what was last asked for, reports are
-    // of older states and must not undo the model. A request the window manager never
-    // grants stops counting after three seconds: a loaded desktop can take well over half a
-    // second to place a new window, and a stale report taken for a move puts it at (0, 0).
-    constexpr gint64 kRequestPatienceUs = 3000000;
-    if (requested_) {
-        const bool granted = seen == *requested_;
-        const bool expired = g_get_monotonic_time() - requestedAt_ > kRequestPatienceUs;
-        // Showing the frame, a manager may frame the window inside the rectangle it had and
-        // cut the gauges' bottom off, and hiding it, leave the window the frame's size larger;
-        // asked again, it sizes the client area as asked. The toolkit would not ask again for
-        // the size it asked for last, so the window does.
-        if (!granted && !expired && !requestRepeated_ &&
-            outerSizeKept(requested_->width, requested_->height, seen.width, seen.height,
-                          pixels(frame_.left + frame_.right, tppx_),
-                          pixels(frame_.top + frame_.bottom, tppy_))) {
-            requestRepeated_ = true;
-            get_window()->resize(requested_->width, requested_->height);
-            return handled;
-        }
-        if (granted || expired) {
-            requested_.reset();
-        }
-        if (granted || !expired) {
-            return handled;
-        }
-    }
-    // A move or resize by the user or the window manager. Only the manager's own reports
-    // (synthetic ones) say where the client area lies on the screen. The server's reports give
-    // a place within the frame, which the toolkit turns into a place on the screen when it reads
-    // them, possibly while the manager is between two framings and the frame stands anywhere
-    // ((0, 0) among others). Nor does a maximized or minimized window have a place of its own.
-    const FrameTwips frame = sizingFrame_ ? frame_ : FrameTwips{};
-    TwipRect r = bounds_;
-    if (event->send_event != 0 && !geometryHeld()) {
-        const float left = static_cast<float>(event->x) * tppx_ - frame.left;
-        const float top = static_cast<float>(event->y) * tppy_ - frame.top;
-        if (pixels(left, tppx_) != pixels(bounds_.left, tppx_) ||
-            pixels(top, tppy_) != pixels(bounds_.top, tppy_)) {
-            r.left = static_cast<float>(pixels(left, tppx_)) * tppx_;
-            r.top = static_cast<float>(pixels(top, tppy_)) * tppy_;
-        }
-    }
-    const TwipRect client = sizingFrame_ ? withoutFrame(bounds_, frame_) : bounds_;
-    const bool resized =
-        seen.width != pixels(client.width, tppx_) || seen.height != pixels(client.height, tppy_);
-    if (resized) {
-        r.width = static_cast<float>(seen.width) * tppx_ + frame.left + frame.right;
-        r.height = static_cast<float>(seen.height) * tppy_ + frame.top + frame.bottom;
-    }
-    bounds_ = r;
-    if (resized) {
-        resizeHandling();
-    }
+    placement_.configured(*event);
     return handled;
-}
-
-void Form1::writePosition() {
-    writePositionKeys(settingsFile(), bounds_.top / tppy_, bounds_.left / tppx_,
-                      bounds_.width / tppx_, bounds_.height / tppy_);
 }
 
 bool Form1::on_delete_event(GdkEventAny*) {

@@ -4,15 +4,15 @@
 #include "controls/uc_progress_bar.h"
 #include "guard/burn_in_guard.h"
 #include "host/input_shape.h"
+#include "host/meter_placement.h"
 #include "host/metering_side.h"
 #include "host/page_view.h"
 #include "host/pointer_handler.h"
-#include "host/pointer_host.h"
+#include "host/pointer_side.h"
 #include "host/volume_mirror.h"
 #include "host/window_placement.h"
 #include "page/meter_page.h"
 #include "page/page_clock.h"
-#include "platform/window_frame.h"
 #include "platform/window_timer.h"
 #include "skins/form2.h"
 #include "skins/meter_window.h"
@@ -34,10 +34,10 @@ namespace sorvane {
 
 class clsIAudioMeterInformation;
 
-// The meter window: start-up, page-loaded handling and shutdown, and the window geometry the
-// rest of the program works on. Geometry is held in twips, as the window code computes it;
-// pixels appear only where GTK is called.
-class Form1 : public Gtk::Window, public MeterWindow, public PointerHost {
+// The meter window: start-up, page-loaded handling and shutdown, the view's layout and the
+// window's modes. Its placement and frame, and what the pointer handling asks of it, are parts
+// of their own.
+class Form1 : public Gtk::Window, public MeterWindow {
     // The options the rest of the program reads; first, as the parts below read them.
     OptionsModel options_;
 
@@ -72,19 +72,14 @@ public:
     // Three level bars nothing drives, under the page.
     std::array<ucProgressBar, 3> pbPeak;
 
-    float Left() const override { return bounds_.left; }
-    float Top() const override { return bounds_.top; }
-    float Width() const override { return bounds_.width; }
-    float Height() const override { return bounds_.height; }
-    void setBounds(const TwipRect& bounds);
+    float Left() const { return placement_.bounds().left; }
+    float Top() const { return placement_.bounds().top; }
+    float Width() const { return placement_.bounds().width; }
+    float Height() const { return placement_.bounds().height; }
+    void setBounds(const TwipRect& bounds) { placement_.setBounds(bounds); }
 
     // Removes the sizing frame when it is shown (the page losing focus, and the load).
-    void focusOutHandling() override;
-    // Shows the caption and sizing border around the gauges, which stay where they are.
-    void showFrame() override;
-    bool sizingFrame() const override { return sizingFrame_; }
-    // The taskbar allowance for snapping, in twips: the panel's height at the bottom.
-    int GetTaskBarSize() override;
+    void focusOutHandling() { placement_.removeFrame(); }
 
     // What the options dialog and the skin code use.
     PageAccess& page() override { return meterPage; }
@@ -92,9 +87,11 @@ public:
     void ontopchange() override;
     void applyOpacity(int alpha) override;
     void ClickThru(bool enabled) override;
-    void setWidthKeepingBottom(float widthTwips) override;
+    void setWidthKeepingBottom(float widthTwips) override {
+        placement_.setWidthKeepingBottom(widthTwips);
+    }
     void forcevudraw() override;
-    float screenWidthTwips() const override;
+    float screenWidthTwips() const override { return placement_.screenWidthTwips(); }
     float twipsPerPixelX() const override { return tppx_; }
     float twipsPerPixelY() const override { return tppy_; }
     int captionMargin() const override { return captionMargin_; }
@@ -103,29 +100,7 @@ public:
     SoundSource soundSource() const override { return source_; }
     void setSoundSource(const SoundSource& source) override;
 
-    bool isMinimized() const;
-
-    // What the pointer handling uses.
-    void setLeft(float twips) override;
-    void setTop(float twips) override;
-    float screenHeightTwips() const override;
-    bool setPageStyle(std::string_view id, std::string_view property,
-                      std::string_view value) override;
-    bool optionsVisible() const override;
-    void showOptions() override;
-    void hideOptions() override;
-    bool playControls() const override { return options_.options().playControls; }
-    int meterSize() const override { return options_.options().size; }
-    int meterSizeMin() const override { return options_.sizeMin(); }
-    int meterSizeMax() const override { return options_.sizeMax(); }
-    void setMeterSize(int twips) override { options_.set(Setting::Size, twips); }
-    void savePosition() override { writePosition(); }
-    void writeScaleDouble(bool doubleSize) override;
-    bool doubleSize() const override { return doubleSize_; }
-    void setDoubleSize(bool doubleSize) override { doubleSize_ = doubleSize; }
-    void setVolumeLevel(int level) override { volumeMirror.setLevel(level); }
-    bool sendMediaKey(MediaKey key) override;
-    void setCursorPos(int x, int y) override;
+    bool isMinimized() const { return placement_.minimized(); }
 
 protected:
     bool on_delete_event(GdkEventAny* event) override;
@@ -149,56 +124,22 @@ private:
     void restoreGeometry();
     void showFirstStartTip();
     void openHelpWhenSilent();
-    void writePosition();
-    void applyBoundsToWindow();
-    void windowStateWatch();
-    // Maximized, full-screen or minimized: the window manager holds the window's geometry.
-    bool geometryHeld() const;
+    void writePosition() { placement_.writePosition(settingsFile()); }
     void updateInputShape();
     void clipToGauges();
-    // Takes the frame the window manager reports; a frame shown with a guess is corrected so
-    // the gauges stay put.
-    void adoptFrameExtents(FrameExtents extents);
-    void watchFrame();
     void pageFocusOut();
     void followDefaultOutput();
     void readSoundSource();
     GuardReading burnInGuardReading() const;
 
-    struct PixelRect {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        bool operator==(const PixelRect&) const = default;
-    };
-
     std::filesystem::path programFolder_;
-    std::optional<PixelRect> requested_;
-    gint64 requestedAt_ = 0;
-    // The request was sent again after the manager framed the window inside it; once only.
-    bool requestRepeated_ = false;
     Gtk::Layout layout_;
-    TwipRect bounds_;
-    float tppx_ = 15;
-    float tppy_ = 15;
+    float tppx_;
+    float tppy_;
+    MeterPlacement placement_{*this, tppx_, tppy_, [this] { resizeHandling(); }};
 
-    bool doubleSize_ = false;
-    bool sizingFrame_ = false;
-    bool frameRemoved_ = false;
-    bool wasMinimized_ = false;
-    bool maximizeHandled_ = false;
-    // The client area the window had before the window manager maximized or minimized it; it
-    // gets it back when the manager lets go.
-    std::optional<TwipRect> heldClient_;
     int captionMargin_ = 0;
-    // The frame the sizing frame adds around the gauges: the window manager's own once it has
-    // said, until then the caption margin above and seven pixels left and right.
-    FrameTwips frame_;
     sigc::connection focusRecheck_;
-    std::unique_ptr<FrameExtentsProbe> frameProbe_;
-    std::optional<FrameExtentsWatch> frameWatch_;
-    int taskBarAllowance_ = 0;
     // The options' effects on the page and this window.
     OptionEffects optionEffects_{options_, *this};
     SkinChoice skins_{*this, options_};
@@ -215,7 +156,14 @@ private:
     // The window's outline while it is cut to the gauges; null while it is whole.
     cairo_region_t* clip_ = nullptr;
     unsigned documentCompleteSource_ = 0;
-    PointerHandler pointer_{*this};
+    PointerSide pointerSide_{placement_,
+                             *this,
+                             meterPage,
+                             options_,
+                             volumeMirror,
+                             {[this]() -> Gtk::Window* { return dialog_.get(); },
+                              [this]() -> Gtk::Window& { return dialog(); }}};
+    PointerHandler pointer_{pointerSide_};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
     std::optional<SoundSource> sourceForThisRun_;
     SoundSource source_;
