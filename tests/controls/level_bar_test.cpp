@@ -1,9 +1,8 @@
 #include "controls/progress_values.h"
 #include "controls/uc_progress_bar.h"
+#include "support/toolkit.h"
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-#include <gtkmm/main.h>
 
 #include <functional>
 #include <string>
@@ -40,13 +39,8 @@ TEST(ProgressValuesTest, PositionStaysInTheRangeAndAStepPastTheEndStartsOver) {
 
 class LevelBarTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (gtk_init_check(nullptr, nullptr)) {
-            static Gtk::Main kit(false);
-        }
-    }
     void SetUp() override {
-        if (gdk_display_get_default() == nullptr) {
+        if (!testing::toolkitStarted()) {
             GTEST_SKIP() << "no display";
         }
     }
