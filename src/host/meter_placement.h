@@ -27,7 +27,8 @@ public:
     const FrameTwips& frame() const { return frame_; }
     // Sets the window's rectangle; a new size runs the resize handling.
     void setBounds(const TwipRect& bounds);
-    // Sets the window's rectangle without the resize handling, which is the caller.
+    // Sets the window's rectangle without running the resize handling: the first placement, and
+    // the resize handling's own.
     void place(const TwipRect& bounds);
     // Moves the window; the size stays.
     void setLeft(float twips);
