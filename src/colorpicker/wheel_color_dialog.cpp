@@ -131,7 +131,7 @@ frmWheelColorDialog::frmWheelColorDialog(double twipsPerPixel)
 frmWheelColorDialog::~frmWheelColorDialog() = default;
 
 int frmWheelColorDialog::pixels(double twips) const {
-    return static_cast<int>(std::lround(twips / tpp_));
+    return sorvane::pixels(twips, tpp_);
 }
 
 void frmWheelColorDialog::placeIn(Gtk::Fixed& container, Gtk::Widget& widget,

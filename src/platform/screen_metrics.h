@@ -6,6 +6,13 @@ namespace sorvane {
 double twipsPerPixelX();
 double twipsPerPixelY();
 
+// How a length in twips that falls halfway between two pixels is rounded. The windows place
+// their controls with halves away from zero; the color wheel sizes its parts with halves to
+// even, as all of its own arithmetic rounds.
+enum class Halves { AwayFromZero, ToEven };
+// A length in twips as whole pixels.
+int pixels(double twips, double twipsPerPixel, Halves halves = Halves::AwayFromZero);
+
 // Height of a window caption in pixels, the window manager's title bar.
 int captionHeightPixels();
 
