@@ -356,7 +356,7 @@ void frmWheelColorDialog::layOut() {
     // Recent boxes below the first one, as many as the size shows.
     picRecent.clear();
     for (int i = 0; i < layout_.recentBoxes; ++i) {
-        auto box = std::make_unique<ColorBox>();
+        auto box = std::make_unique<ColorSwatch>();
         TwipRect rect = layout_.recentBox;
         rect.y += i * layout_.recentBoxStep;
         placeIn(picRecentContainer, *box, rect);

@@ -32,6 +32,11 @@ constexpr const char* kCaption = "Sorvane - Brivex";
 // The dialog's size in twips: 407 x 277 pixels at 96 dpi, the last row holding the source list.
 constexpr float kWidthTwips = 6105;
 constexpr float kHeightTwips = 4155;
+
+// The color boxes are framed in dark gray, whatever the desktop's border color, so that a white
+// box stands out from a light dialog too.
+constexpr OleColor kSwatchFrame = 0x404040;
+
 constexpr int kCombo1Narrow = 114;
 constexpr int kCombo1Wide = 228;
 
@@ -195,6 +200,8 @@ void Form2::buildControls() {
     };
     const auto swatch = [this](int index, Setting setting, int x, int y, int width, int height) {
         bindings_.push_back({setting, nullptr, nullptr, &Picture1[index]});
+        Picture1[index].set_can_focus(true);
+        Picture1[index].setFrameColor(kSwatchFrame);
         place(Picture1[index], x, y, width, height);
     };
 
