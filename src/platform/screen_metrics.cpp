@@ -36,12 +36,6 @@ GdkRectangle primaryGeometry() {
 double twipsPerPixelX() { return 1440.0 / dotsPerInch(); }
 double twipsPerPixelY() { return 1440.0 / dotsPerInch(); }
 
-int pixels(double twips, double twipsPerPixel, Halves halves) {
-    const double exact = twips / twipsPerPixel;
-    // lrint rounds halves to even in the default rounding mode, which the program never leaves.
-    return static_cast<int>(halves == Halves::ToEven ? std::lrint(exact) : std::lround(exact));
-}
-
 int captionHeightPixels() {
     // A caption of 23 pixels at 96 dpi, grown with the resolution: what window managers
     // typically draw, known before any window has been framed.

@@ -22,5 +22,14 @@ TEST(ScreenMetricsTest, TwipsBecomeWholePixelsWithHalvesRoundedAsAsked) {
     }
 }
 
+TEST(ScreenMetricsTest, SinglePrecisionLengthsKeepTheirOwnHalfPixels) {
+    // At 100 dpi a window centred on a half pixel: in single precision the quotient is 3.5 and
+    // rounds up, as the meter window has always placed it; in double it falls just below.
+    const float twipsPerPixel = static_cast<float>(1440.0 / 100);
+    const float left = 3.5f * twipsPerPixel;
+    EXPECT_EQ(pixels(left, twipsPerPixel), 4);
+    EXPECT_EQ(pixels(double{left}, double{twipsPerPixel}), 3);
+}
+
 } // namespace
 } // namespace sorvane
