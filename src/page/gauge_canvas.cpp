@@ -34,16 +34,31 @@ PatternPtr linearPattern(double x0, double y0, double x1, double y1,
     return pattern;
 }
 
-PatternPtr rowPattern(cairo_pattern_t* across, int width) {
-    SurfacePtr row = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), 1));
-    cairo_t* cr = cairo_create(row.get());
-    cairo_set_source(cr, across);
+namespace {
+
+// The gradient evaluated once into a strip of pixels that repeats across the rest.
+PatternPtr repeatedStrip(cairo_pattern_t* gradient, int width, int height) {
+    SurfacePtr strip = adoptSurface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1)));
+    cairo_t* cr = cairo_create(strip.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(cr, gradient);
     cairo_paint(cr);
     cairo_destroy(cr);
-    PatternPtr pattern(cairo_pattern_create_for_surface(row.get()), cairo_pattern_destroy);
+    PatternPtr pattern(cairo_pattern_create_for_surface(strip.get()), cairo_pattern_destroy);
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
     return pattern;
+}
+
+} // namespace
+
+PatternPtr rowPattern(cairo_pattern_t* across, int width) {
+    return repeatedStrip(across, width, 1);
+}
+
+PatternPtr columnPattern(cairo_pattern_t* down, int height) {
+    return repeatedStrip(down, 1, height);
 }
 
 GaugeCanvas::GaugeCanvas() {
