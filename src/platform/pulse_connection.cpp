@@ -166,6 +166,7 @@ SoundDeviceState PulseConnection::stateOf(const DeviceRecord& record) const {
     state.volumeSteps = record.volumeSteps;
     state.hardwareVolume = record.hardwareVolume;
     state.hardwareMute = record.hardwareMute;
+    state.quiet = record.quiet;
     return state;
 }
 
@@ -586,6 +587,8 @@ void PulseConnection::onSinkInfo(const pa_sink_info* info) {
     fresh.volumeSteps = static_cast<int>(std::max<std::uint32_t>(info->n_volume_steps, 2));
     fresh.hardwareVolume = (info->flags & PA_SINK_HW_VOLUME_CTRL) != 0;
     fresh.hardwareMute = (info->flags & PA_SINK_HW_MUTE_CTRL) != 0;
+    // A sink runs only while some stream plays on it; recordings of its monitor do not count.
+    fresh.quiet = info->state == PA_SINK_IDLE || info->state == PA_SINK_SUSPENDED;
     store(std::move(fresh));
 }
 
@@ -620,6 +623,7 @@ void PulseConnection::onStreamInfo(const pa_sink_input_info* info) {
     fresh.description = info->name != nullptr ? info->name : "";
     readCommon(*info, fresh.serverPositions, fresh.rawVolumes, fresh.muted);
     fresh.volumeSteps = static_cast<int>(PA_VOLUME_NORM + 1);
+    fresh.quiet = info->corked != 0;
     store(std::move(fresh));
 }
 

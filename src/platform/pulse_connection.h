@@ -103,6 +103,7 @@ private:
         int volumeSteps = 2;
         bool hardwareVolume = false;
         bool hardwareMute = false;
+        bool quiet = false;
         // Own changes sent and not yet acknowledged: until then the server's reports are
         // older than the change and must not undo it in the mirror.
         int pendingChanges = 0;
