@@ -305,10 +305,18 @@ void GaugeLayerCache::draw(GaugeCanvas& canvas, const SurfacePtr& image, double 
         canvas.drawImage(image.get(), -grow, -grow, width + 2 * grow, height + grow);
         return;
     }
-    scaled_ = adoptSurface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(canvas.width(), 1),
-                                   std::max(canvas.height(), 1)));
+    // The copy's pixels are reused from one size of the face to the next: a shaking face makes
+    // a new copy every other frame, and a fresh surface costs its allocation and clearing.
+    const int copyWidth = std::max(canvas.width(), 1);
+    const int copyHeight = std::max(canvas.height(), 1);
+    if (!scaled_ || cairo_image_surface_get_width(scaled_.get()) != copyWidth ||
+        cairo_image_surface_get_height(scaled_.get()) != copyHeight) {
+        scaled_ = adoptSurface(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copyWidth, copyHeight));
+    }
     cairo_t* cr = cairo_create(scaled_.get());
+    // Outside the image an unextended source is transparent: the copy is replaced outright.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     const double w = width + 2 * grow;
     const double h = height + grow;
     if (std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0) {
@@ -317,8 +325,10 @@ void GaugeLayerCache::draw(GaugeCanvas& canvas, const SurfacePtr& image, double 
                     h / cairo_image_surface_get_height(image.get()));
         cairo_set_source_surface(cr, image.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
+    } else {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
     }
+    cairo_paint(cr);
     cairo_destroy(cr);
     image_ = image.get();
     grow_ = grow;
