@@ -385,6 +385,13 @@ void PulsePeakMonitor::rest(Stream& stream, bool quiet) {
     stream.tracker.setSuspended(stream.deviceSuspended || stream.resting,
                                 SoundPeakTracker::Clock::now());
     applyRest(stream);
+    connection_->paceHousekeeping();
+}
+
+bool PulsePeakMonitor::flowing() const {
+    return std::any_of(streams_.begin(), streams_.end(), [](const auto& stream) {
+        return stream->handle != nullptr && !stream->resting;
+    });
 }
 
 void PulsePeakMonitor::applyRest(Stream& stream) {

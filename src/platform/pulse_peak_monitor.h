@@ -68,6 +68,8 @@ private:
     };
 
     // Sound thread only.
+    // Some stream is meant to bring peaks now, so its silence would be a stall.
+    bool flowing() const;
     void devicesChanged();
     void connectionLost();
     void checkWatchdog(SoundPeakTracker::Clock::time_point now);
