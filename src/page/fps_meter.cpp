@@ -276,8 +276,8 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
         PatternKey& key = isInner ? p.innerShadeKey : p.outerShadeKey;
         PatternPtr& pattern = isInner ? p.innerShade : p.outerShade;
         return cached(key, pattern, PatternKey{"", "", "", x, B}, [&] {
-            const PatternPtr across =
-                linearPattern(x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
+            const PatternPtr across = linearPattern(
+                x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
             return rowPattern(across.get(), canvas_.width());
         });
     };

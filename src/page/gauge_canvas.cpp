@@ -311,8 +311,8 @@ void GaugeLayerCache::draw(GaugeCanvas& canvas, const SurfacePtr& image, double 
     const int copyHeight = std::max(canvas.height(), 1);
     if (!scaled_ || cairo_image_surface_get_width(scaled_.get()) != copyWidth ||
         cairo_image_surface_get_height(scaled_.get()) != copyHeight) {
-        scaled_ = adoptSurface(
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copyWidth, copyHeight));
+        scaled_ =
+            adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copyWidth, copyHeight));
     }
     cairo_t* cr = cairo_create(scaled_.get());
     // Outside the image an unextended source is transparent: the copy is replaced outright.

@@ -249,8 +249,8 @@ void MeterPage::scaleVU(std::string_view scaler) {
 }
 
 void MeterPage::changeskinfunc(std::string_view path) {
-    const char* const names[] = {"Gauge.png",     "GaugeRight.png", "GaugeHit.png",
-                                 "GaugeHitRight.png", "Needle.png", "mask.png",
+    const char* const names[] = {"Gauge.png",         "GaugeRight.png", "GaugeHit.png",
+                                 "GaugeHitRight.png", "Needle.png",     "mask.png",
                                  "maskRight.png"};
     std::vector<std::filesystem::path> files;
     for (const char* name : names) {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <future>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 namespace sorvane {
 
@@ -111,11 +111,10 @@ std::vector<SurfacePtr> SkinImageCache::load(const std::vector<std::filesystem::
             entry.time = std::filesystem::last_write_time(entry.file, error);
         }
         // Missing or unreadable: the decoder says which, if anything, and nothing is kept.
-        const auto earlier = error ? kept_.end()
-                                   : std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) {
-                                         return e.file == entry.file && e.size == entry.size &&
-                                                e.time == entry.time;
-                                     });
+        const auto earlier =
+            error ? kept_.end() : std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) {
+                return e.file == entry.file && e.size == entry.size && e.time == entry.time;
+            });
         if (earlier != kept_.end()) {
             entry.image = earlier->image;
         } else {

@@ -559,16 +559,17 @@ TEST_F(RendererTest, BarsAndFillPaintWhatTheirGradientsPaint) {
                     const double B = std::atof(barsWidth) * scale;
                     const double T = std::atof(level);
                     const double top = H * (100 - std::min(T, 100.0)) / 100;
-                    const double fillTop = H * (100 - std::min(m.fpsMeterCurrentValue, 100.0)) / 100;
+                    const double fillTop =
+                        H * (100 - std::min(m.fpsMeterCurrentValue, 100.0)) / 100;
                     const double innerX = gauge == 1 ? 0 : W - B;
                     const double outerX = gauge == 1 ? W - B : 0;
                     SurfacePtr direct = adoptSurface(cairo_image_surface_create(
                         CAIRO_FORMAT_ARGB32, m.canvas().width(), m.canvas().height()));
                     cairo_t* cr = cairo_create(direct.get());
                     const auto bar = [&](double x) {
-                        fillWithGradient(cr, x, top, B, H - top, 0, 0, 0, H,
-                                         {{0, {1, 0, 0, 1}}, {0.5, {1, 128 / 255.0, 0, 1}},
-                                          {1, {0, 1, 0, 1}}});
+                        fillWithGradient(
+                            cr, x, top, B, H - top, 0, 0, 0, H,
+                            {{0, {1, 0, 0, 1}}, {0.5, {1, 128 / 255.0, 0, 1}}, {1, {0, 1, 0, 1}}});
                     };
                     const auto shade = [&](double x) {
                         fillWithGradient(cr, x, top, B, H - top, x, 0, x + B, 0,
