@@ -43,6 +43,12 @@ int toByte(int hlsChannel) {
     return std::clamp((hlsChannel * kRgbMax + kHlsMax / 2) / kHlsMax, 0, 255);
 }
 
+// A color from channels 0 to 1.
+OleColor fromUnits(double red, double green, double blue) {
+    const auto channel = [](double unit) { return static_cast<int>(roundHalfEven(unit * 255)); };
+    return rgbColor(channel(red), channel(green), channel(blue));
+}
+
 } // namespace
 
 const ColorSystemScale& colorSystemScale(int system) {
@@ -133,7 +139,6 @@ void rgbToHsv(OleColor rgb, double& hue, double& value, double& saturation) {
 }
 
 OleColor hsvToRgb(double hue, double value, double saturation) {
-    const auto channel = [](double unit) { return static_cast<int>(roundHalfEven(unit * 255)); };
     if (saturation <= 0) {
         const int gray = static_cast<int>(roundHalfEven(value * 255 / 100));
         return rgbColor(gray, gray, gray);
@@ -146,28 +151,47 @@ OleColor hsvToRgb(double hue, double value, double saturation) {
     const double p = v * (1 - s);
     const double q = v * (1 - s * f);
     const double t = v * (1 - s * (1 - f));
-    const auto pack = [&](double red, double green, double blue) {
-        return rgbColor(channel(red), channel(green), channel(blue));
-    };
     if (!(sector >= 0 && sector <= 5)) {
         return 0;
     }
     switch (static_cast<int>(sector)) {
     case 0:
-        return pack(v, t, p);
+        return fromUnits(v, t, p);
     case 1:
-        return pack(q, v, p);
+        return fromUnits(q, v, p);
     case 2:
-        return pack(p, v, t);
+        return fromUnits(p, v, t);
     case 3:
-        return pack(p, q, v);
+        return fromUnits(p, q, v);
     case 4:
-        return pack(t, p, v);
+        return fromUnits(t, p, v);
     case 5:
-        return pack(v, p, q);
+        return fromUnits(v, p, q);
     default:
         return 0;
     }
+}
+
+OleColor hslToRgb(double hue, double saturation, double lightness) {
+    const double c = (1 - std::fabs(2 * lightness - 1)) * saturation;
+    const double x = c * (1 - std::fabs(std::fmod(hue / 60, 2) - 1));
+    const double m = lightness - c / 2;
+    if (hue < 60) {
+        return fromUnits(c + m, x + m, m);
+    }
+    if (hue < 120) {
+        return fromUnits(x + m, c + m, m);
+    }
+    if (hue < 180) {
+        return fromUnits(m, c + m, x + m);
+    }
+    if (hue < 240) {
+        return fromUnits(m, x + m, c + m);
+    }
+    if (hue < 300) {
+        return fromUnits(x + m, m, c + m);
+    }
+    return fromUnits(c + m, m, x + m);
 }
 
 OleColor colorFromHls(int system, double hue, double lightness, double saturation) {

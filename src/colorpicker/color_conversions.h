@@ -40,6 +40,11 @@ void rgbToHsv(OleColor rgb, double& hue, double& value, double& saturation);
 // Hue 0 to 360 (360 itself gives black), value and saturation 0 to 100.
 OleColor hsvToRgb(double hue, double value, double saturation);
 
+// HSL by the textbook formula, on continuous scales: hue in degrees, saturation and lightness 0
+// to 1; each channel rounded, halves to even. Unlike ColorHLSToRGB it keeps the fractions of
+// every input. A hue from 300 degrees on stays in the last sextant, beyond 360 too.
+OleColor hslToRgb(double hue, double saturation, double lightness);
+
 // The system's conversions. HSL rounds each argument to an integer first.
 OleColor colorFromHls(int system, double hue, double lightness, double saturation);
 void hlsFromColor(int system, OleColor rgb, HlsValues& values);

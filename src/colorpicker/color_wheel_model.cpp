@@ -1,6 +1,7 @@
 #include "colorpicker/color_wheel_model.h"
 
 #include "colorpicker/picker_error.h"
+#include "platform/screen_metrics.h"
 #include "platform/timer_resolution.h"
 
 #include <algorithm>
@@ -50,8 +51,8 @@ ColorWheelModel::ColorWheelModel(double twipsPerPixel)
     parameterCaptions_ = {"Hue", "Lum.", "Sat.", "Red", "Green", "Blue", "Value"};
     sliderPointerHeight_ = scaled(kSliderPointerHeight, tpp_);
     sliderPointerWidth_ = scaled(kSliderPointerWidth, tpp_);
-    width_ = static_cast<int>(roundHalfEven(kDesignWidth / tpp_));
-    height_ = static_cast<int>(roundHalfEven(kDesignHeight / tpp_));
+    width_ = pixels(kDesignWidth, tpp_, Halves::ToEven);
+    height_ = pixels(kDesignHeight, tpp_, Halves::ToEven);
     rebuildList();
     fullSetUp();
     eventsEnabled_ = true;

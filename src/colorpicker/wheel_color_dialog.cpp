@@ -131,7 +131,7 @@ frmWheelColorDialog::frmWheelColorDialog(double twipsPerPixel)
 frmWheelColorDialog::~frmWheelColorDialog() = default;
 
 int frmWheelColorDialog::pixels(double twips) const {
-    return static_cast<int>(std::lround(twips / tpp_));
+    return sorvane::pixels(twips, tpp_);
 }
 
 void frmWheelColorDialog::placeIn(Gtk::Fixed& container, Gtk::Widget& widget,
@@ -356,7 +356,7 @@ void frmWheelColorDialog::layOut() {
     // Recent boxes below the first one, as many as the size shows.
     picRecent.clear();
     for (int i = 0; i < layout_.recentBoxes; ++i) {
-        auto box = std::make_unique<ColorBox>();
+        auto box = std::make_unique<ColorSwatch>();
         TwipRect rect = layout_.recentBox;
         rect.y += i * layout_.recentBoxStep;
         placeIn(picRecentContainer, *box, rect);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colorpicker/color_box.h"
+#include "colorpicker/color_swatch.h"
 #include "colorpicker/color_wheel.h"
 #include "colorpicker/dialog_layout.h"
 #include "colorpicker/picker_options.h"
@@ -71,7 +71,7 @@ public:
     ColorWheel ColorWheel1;
     Gtk::Fixed picRecentContainer;
     Gtk::Label lblRecent;
-    std::vector<std::unique_ptr<ColorBox>> picRecent;
+    std::vector<std::unique_ptr<ColorSwatch>> picRecent;
     Gtk::Fixed picParametersContainer;
     Gtk::Label lblRed, lblGreen, lblBlue, lblHue, lblSat, lblLum;
     Gtk::Entry txtRed, txtGreen, txtBlue, txtHue, txtSat, txtLum;

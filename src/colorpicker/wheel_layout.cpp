@@ -1,6 +1,7 @@
 #include "colorpicker/wheel_layout.h"
 
 #include "colorpicker/color_conversions.h"
+#include "platform/screen_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +27,6 @@ constexpr double kListHeight = 315;
 constexpr double kListGap = 45;
 constexpr double kCheckLeft = 90;
 constexpr double kSystemListWidth = 900;
-
-int pixels(double twips, double tpp) {
-    return static_cast<int>(roundHalfEven(twips / tpp));
-}
 
 double stripWidth(int height, const WheelLayoutInput& in) {
     const double tpp = in.twipsPerPixel;
@@ -85,32 +82,33 @@ void fixWheelSize(int& width, int& height, const WheelLayoutInput& in) {
 WheelLayout layoutWheel(int width, int height, const WheelLayoutInput& in) {
     const double tpp = in.twipsPerPixel;
     const bool tall = height >= kTallControl / tpp;
+    const auto inPixels = [tpp](double twips) { return pixels(twips, tpp, Halves::ToEven); };
     WheelLayout layout;
     layout.width = width;
     layout.height = height;
     layout.strip = stripWidth(height, in);
     layout.disc = {0, 0, height, height};
 
-    const int listHeight = pixels(kListHeight, tpp);
-    layout.shades.x = layout.disc.width + pixels(tall ? kShadesGapWide : kShadesGapNarrow, tpp);
+    const int listHeight = inPixels(kListHeight);
+    layout.shades.x = layout.disc.width + inPixels(tall ? kShadesGapWide : kShadesGapNarrow);
     layout.shades.y = in.sliderPointerHeight / 2;
-    layout.shades.width = pixels(tall ? kShadesWidthWide : kShadesWidthNarrow, tpp);
+    layout.shades.width = inPixels(tall ? kShadesWidthWide : kShadesWidthNarrow);
     layout.shades.height =
         std::max(2, height - in.sliderPointerHeight -
-                        (in.listAvailable ? listHeight + pixels(kListGap, tpp) : 0));
+                        (in.listAvailable ? listHeight + inPixels(kListGap) : 0));
 
-    layout.slider.x = layout.shades.right() + pixels(kSliderGap, tpp);
+    layout.slider.x = layout.shades.right() + inPixels(kSliderGap);
     layout.slider.y = 0;
     layout.slider.width = in.sliderWidth;
     layout.slider.height = layout.shades.height + in.sliderPointerHeight - 1;
 
-    layout.list.width = pixels(kListWidth, tpp);
+    layout.list.width = inPixels(kListWidth);
     layout.list.height = listHeight;
     layout.list.x = layout.shades.right() - layout.list.width;
     layout.list.y = height - listHeight;
 
-    layout.check = {pixels(kCheckLeft, tpp), pixels(kCheckLeft, tpp), 0, 0};
-    layout.systemList = {layout.check.x, layout.list.y, pixels(kSystemListWidth, tpp), listHeight};
+    layout.check = {inPixels(kCheckLeft), inPixels(kCheckLeft), 0, 0};
+    layout.systemList = {layout.check.x, layout.list.y, inPixels(kSystemListWidth), listHeight};
     return layout;
 }
 

@@ -1,5 +1,7 @@
 #include "guard/burn_in_cycle.h"
 
+#include "colorpicker/color_conversions.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,11 +11,6 @@ namespace {
 
 constexpr int kMaxPeakAlpha = 200;
 
-long rgb(double red, double green, double blue) {
-    const auto channel = [](double value) { return std::lround(std::nearbyint(value * 255)); };
-    return channel(red) | channel(green) << 8 | channel(blue) << 16;
-}
-
 } // namespace
 
 int nextHueStep(int hueStep) {
@@ -21,28 +18,7 @@ int nextHueStep(int hueStep) {
 }
 
 long hueCycleColor(int hueStep) {
-    constexpr double saturation = 1;
-    constexpr double lightness = 100.0 / 255;
-    const double hue = hueStep / 255.0 * 360;
-    const double c = (1 - std::fabs(2 * lightness - 1)) * saturation;
-    const double x = c * (1 - std::fabs(std::fmod(hue / 60, 2) - 1));
-    const double m = lightness - c / 2;
-    if (hue < 60) {
-        return rgb(c + m, x + m, m);
-    }
-    if (hue < 120) {
-        return rgb(x + m, c + m, m);
-    }
-    if (hue < 180) {
-        return rgb(m, c + m, x + m);
-    }
-    if (hue < 240) {
-        return rgb(m, x + m, c + m);
-    }
-    if (hue < 300) {
-        return rgb(x + m, m, c + m);
-    }
-    return rgb(c + m, m, x + m);
+    return hslToRgb(hueStep / 255.0 * 360, 1, 100.0 / 255);
 }
 
 int peakAlpha(int slider, double level) {

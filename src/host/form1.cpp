@@ -53,10 +53,6 @@ bool fileExists(const fs::path& file) {
 // Long enough for a window manager to name the window it gave the focus to.
 constexpr unsigned kFocusRecheckMs = 200;
 
-int pixels(float twips, float twipsPerPixel) {
-    return static_cast<int>(std::lround(twips / twipsPerPixel));
-}
-
 } // namespace
 
 Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun)

@@ -1,23 +1,12 @@
 #include "host/page_view.h"
 
+#include "platform/text_trim.h"
+
 #include <gtkmm/clipboard.h>
 
 #include <cmath>
 
 namespace sorvane {
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
 
 std::string firstLink(const std::string& text) {
     std::size_t start = 0;
@@ -26,7 +15,8 @@ std::string firstLink(const std::string& text) {
         if (end == std::string::npos) {
             end = text.size();
         }
-        const std::string line = trimmed(text.substr(start, end - start));
+        const std::string line(
+            trimmed(std::string_view(text).substr(start, end - start), kSpacesTabsAndLineEnds));
         // A URI list may carry comment lines.
         if (!line.empty() && line.front() != '#') {
             return line;

@@ -268,14 +268,17 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
             if (!c1 || !c2 || !c3) {
                 return nullptr;
             }
-            return linearPattern(0, 0, 0, H, {{0, *c1}, {0.5, *c2}, {1, *c3}});
+            const PatternPtr down = linearPattern(0, 0, 0, H, {{0, *c1}, {0.5, *c2}, {1, *c3}});
+            return columnPattern(down.get(), canvas_.height());
         });
     }
     const auto shade = [&](bool isInner, double x) {
         PatternKey& key = isInner ? p.innerShadeKey : p.outerShadeKey;
         PatternPtr& pattern = isInner ? p.innerShade : p.outerShade;
         return cached(key, pattern, PatternKey{"", "", "", x, B}, [&] {
-            return linearPattern(x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
+            const PatternPtr across = linearPattern(
+                x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
+            return rowPattern(across.get(), canvas_.width());
         });
     };
     if (inner) {
@@ -293,7 +296,9 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
             if (!edge || !middle) {
                 return nullptr;
             }
-            return linearPattern(0, 0, W, 0, {{0, *edge}, {0.5, *middle}, {1, *edge}});
+            const PatternPtr across =
+                linearPattern(0, 0, W, 0, {{0, *edge}, {0.5, *middle}, {1, *edge}});
+            return rowPattern(across.get(), canvas_.width());
         });
         if (fillPattern != nullptr) {
             const double fillTop = H * (M - jsMin(C, M)) / M;

@@ -34,16 +34,31 @@ PatternPtr linearPattern(double x0, double y0, double x1, double y1,
     return pattern;
 }
 
-PatternPtr rowPattern(cairo_pattern_t* across, int width) {
-    SurfacePtr row = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), 1));
-    cairo_t* cr = cairo_create(row.get());
-    cairo_set_source(cr, across);
+namespace {
+
+// The gradient evaluated once into a strip of pixels that repeats across the rest.
+PatternPtr repeatedStrip(cairo_pattern_t* gradient, int width, int height) {
+    SurfacePtr strip = adoptSurface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1)));
+    cairo_t* cr = cairo_create(strip.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(cr, gradient);
     cairo_paint(cr);
     cairo_destroy(cr);
-    PatternPtr pattern(cairo_pattern_create_for_surface(row.get()), cairo_pattern_destroy);
+    PatternPtr pattern(cairo_pattern_create_for_surface(strip.get()), cairo_pattern_destroy);
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
     return pattern;
+}
+
+} // namespace
+
+PatternPtr rowPattern(cairo_pattern_t* across, int width) {
+    return repeatedStrip(across, width, 1);
+}
+
+PatternPtr columnPattern(cairo_pattern_t* down, int height) {
+    return repeatedStrip(down, 1, height);
 }
 
 GaugeCanvas::GaugeCanvas() {
@@ -290,10 +305,18 @@ void GaugeLayerCache::draw(GaugeCanvas& canvas, const SurfacePtr& image, double 
         canvas.drawImage(image.get(), -grow, -grow, width + 2 * grow, height + grow);
         return;
     }
-    scaled_ = adoptSurface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(canvas.width(), 1),
-                                   std::max(canvas.height(), 1)));
+    // The copy's pixels are reused from one size of the face to the next: a shaking face makes
+    // a new copy every other frame, and a fresh surface costs its allocation and clearing.
+    const int copyWidth = std::max(canvas.width(), 1);
+    const int copyHeight = std::max(canvas.height(), 1);
+    if (!scaled_ || cairo_image_surface_get_width(scaled_.get()) != copyWidth ||
+        cairo_image_surface_get_height(scaled_.get()) != copyHeight) {
+        scaled_ =
+            adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copyWidth, copyHeight));
+    }
     cairo_t* cr = cairo_create(scaled_.get());
+    // Outside the image an unextended source is transparent: the copy is replaced outright.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     const double w = width + 2 * grow;
     const double h = height + grow;
     if (std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0) {
@@ -302,8 +325,10 @@ void GaugeLayerCache::draw(GaugeCanvas& canvas, const SurfacePtr& image, double 
                     h / cairo_image_surface_get_height(image.get()));
         cairo_set_source_surface(cr, image.get(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr);
+    } else {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
     }
+    cairo_paint(cr);
     cairo_destroy(cr);
     image_ = image.get();
     grow_ = grow;

@@ -15,8 +15,11 @@ using PatternPtr = std::shared_ptr<cairo_pattern_t>;
 PatternPtr linearPattern(double x0, double y0, double x1, double y1,
                          std::initializer_list<std::pair<double, PageColor>> stops);
 
-// A pattern that varies only across, as one row of it repeated down.
+// A pattern that varies only across, as one row of it repeated down; one that varies only
+// down, as one column of it repeated across. A gradient is evaluated at every pixel it
+// covers; the strip's pixels hold the same values and composite several times faster.
 PatternPtr rowPattern(cairo_pattern_t* across, int width);
+PatternPtr columnPattern(cairo_pattern_t* down, int height);
 
 // What a fill or stroke paints with: a pattern (null: nothing), or a plain color, which
 // cairo takes without a pattern object of the caller's, so a frame allocates none for it.

@@ -249,19 +249,22 @@ void MeterPage::scaleVU(std::string_view scaler) {
 }
 
 void MeterPage::changeskinfunc(std::string_view path) {
-    imageCache_.begin();
-    const auto load = [&](const char* name) {
-        return imageCache_.load(pagePath(folder_, std::string(path) + name));
-    };
-    images.gauge = load("Gauge.png");
-    images.gaugeRight = load("GaugeRight.png");
-    images.gaugeHit = load("GaugeHit.png");
-    images.gaugeHitRight = load("GaugeHitRight.png");
-    images.needle = load("Needle.png");
+    const char* const names[] = {"Gauge.png",         "GaugeRight.png", "GaugeHit.png",
+                                 "GaugeHitRight.png", "Needle.png",     "mask.png",
+                                 "maskRight.png"};
+    std::vector<std::filesystem::path> files;
+    for (const char* name : names) {
+        files.push_back(pagePath(folder_, std::string(path) + name));
+    }
+    std::vector<SurfacePtr> loaded = imageCache_.load(files);
+    images.gauge = loaded[0];
+    images.gaugeRight = loaded[1];
+    images.gaugeHit = loaded[2];
+    images.gaugeHitRight = loaded[3];
+    images.needle = loaded[4];
     images.needleBox = images.needle ? opaqueBox(images.needle.get()) : ImageBox{};
-    images.mask = load("mask.png");
-    images.maskRight = load("maskRight.png");
-    imageCache_.end();
+    images.mask = loaded[5];
+    images.maskRight = loaded[6];
     // Decoding leaves the heap with the decoders' buffers freed but still mapped; the meter
     // runs for days, so they go back to the system now.
     malloc_trim(0);

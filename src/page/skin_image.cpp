@@ -4,9 +4,11 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 namespace sorvane {
 
@@ -97,36 +99,37 @@ SurfacePtr loadSkinImage(const std::filesystem::path& file) {
 
 namespace sorvane {
 
-void SkinImageCache::begin() {
-    round_.clear();
-}
-
-SurfacePtr SkinImageCache::load(const std::filesystem::path& file) {
-    std::error_code error;
-    Entry entry;
-    entry.file = file;
-    entry.size = std::filesystem::file_size(file, error);
-    if (!error) {
-        entry.time = std::filesystem::last_write_time(file, error);
-    }
-    if (error) {
-        // Missing or unreadable: the decoder says which, if anything.
-        return loadSkinImage(file);
-    }
-    for (const Entry& earlier : kept_) {
-        if (earlier.file == entry.file && earlier.size == entry.size && earlier.time == entry.time) {
-            round_.push_back(earlier);
-            return earlier.image;
+std::vector<SurfacePtr> SkinImageCache::load(const std::vector<std::filesystem::path>& files) {
+    std::vector<Entry> round(files.size());
+    std::vector<std::future<SurfacePtr>> decodes(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Entry& entry = round[i];
+        entry.file = files[i];
+        std::error_code error;
+        entry.size = std::filesystem::file_size(entry.file, error);
+        if (!error) {
+            entry.time = std::filesystem::last_write_time(entry.file, error);
+        }
+        // Missing or unreadable: the decoder says which, if anything, and nothing is kept.
+        const auto earlier =
+            error ? kept_.end() : std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) {
+                return e.file == entry.file && e.size == entry.size && e.time == entry.time;
+            });
+        if (earlier != kept_.end()) {
+            entry.image = earlier->image;
+        } else {
+            decodes[i] = std::async(std::launch::async, loadSkinImage, entry.file);
         }
     }
-    entry.image = loadSkinImage(file);
-    round_.push_back(entry);
-    return entry.image;
-}
-
-void SkinImageCache::end() {
-    kept_ = std::move(round_);
-    round_.clear();
+    std::vector<SurfacePtr> images;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (decodes[i].valid()) {
+            round[i].image = decodes[i].get();
+        }
+        images.push_back(round[i].image);
+    }
+    kept_ = std::move(round);
+    return images;
 }
 
 } // namespace sorvane

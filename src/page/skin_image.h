@@ -27,10 +27,11 @@ SurfacePtr loadSkinImage(const std::filesystem::path& file);
 // since (its size or time) is decoded afresh.
 class SkinImageCache {
 public:
-    // Starts a round of loads; what the round does not ask for is let go at its end.
-    void begin();
-    SurfacePtr load(const std::filesystem::path& file);
-    void end();
+    // The images of these files, in their order; what the call does not ask for is let go.
+    // The files still to decode are decoded side by side, one thread each: a skin is a few
+    // large images, and decoding them one after another is most of the time to the first
+    // frame.
+    std::vector<SurfacePtr> load(const std::vector<std::filesystem::path>& files);
 
 private:
     struct Entry {
@@ -40,7 +41,6 @@ private:
         SurfacePtr image;
     };
     std::vector<Entry> kept_;
-    std::vector<Entry> round_;
 };
 
 } // namespace sorvane

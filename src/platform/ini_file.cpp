@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/text_trim.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,17 +20,11 @@ namespace fs = std::filesystem;
 namespace {
 
 bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    return kWhiteSpace.find(c) != std::string_view::npos;
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isSpace(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
+    return trimmed(s, kWhiteSpace);
 }
 
 char lowerAscii(char c) {

@@ -22,6 +22,7 @@ constexpr auto kRetryInterval = std::chrono::milliseconds(500);
 // on after this long and tried again.
 constexpr auto kAttemptTimeout = std::chrono::seconds(2);
 constexpr long kHousekeepingPeriodNs = 100L * 1000 * 1000;
+constexpr long kRestingHousekeepingPeriodNs = 1000L * 1000 * 1000;
 
 std::atomic<bool> warningsSilenced{false};
 
@@ -74,6 +75,7 @@ PulseConnection::PulseConnection() : created_(Clock::now()) {
         // The first turn comes at once and makes the first attempt, on the sound thread.
         const itimerspec period{{0, kHousekeepingPeriodNs}, {0, 1}};
         timerfd_settime(housekeepingTimer_, 0, &period, nullptr);
+        housekeepingPeriodNs_ = kHousekeepingPeriodNs;
         if (pa_threaded_mainloop_start(loop_) < 0) {
             api->io_free(housekeepingEvent_);
             housekeepingEvent_ = nullptr;
@@ -166,6 +168,7 @@ SoundDeviceState PulseConnection::stateOf(const DeviceRecord& record) const {
     state.volumeSteps = record.volumeSteps;
     state.hardwareVolume = record.hardwareVolume;
     state.hardwareMute = record.hardwareMute;
+    state.quiet = record.quiet;
     return state;
 }
 
@@ -436,6 +439,8 @@ void PulseConnection::fail(const std::string& reason) {
                  ? "lost the sound server (" + reason + "); reconnecting"
                  : "cannot reach the sound server (" + reason + "); the meter shows silence");
     }
+    // Reconnection attempts are due within the retry interval.
+    paceHousekeeping();
 }
 
 void PulseConnection::housekeeping() {
@@ -456,6 +461,22 @@ void PulseConnection::housekeeping() {
     for (PulsePeakMonitor* monitor : monitors_) {
         monitor->checkWatchdog(now);
     }
+    paceHousekeeping();
+}
+
+void PulseConnection::paceHousekeeping() {
+    bool watching = context_ == nullptr || !synced() || !retired_.empty();
+    for (const PulsePeakMonitor* monitor : monitors_) {
+        watching = watching || monitor->flowing();
+    }
+    const long period = watching ? kHousekeepingPeriodNs : kRestingHousekeepingPeriodNs;
+    if (period == housekeepingPeriodNs_ || housekeepingTimer_ < 0) {
+        return;
+    }
+    housekeepingPeriodNs_ = period;
+    const timespec interval{period / 1000000000L, period % 1000000000L};
+    const itimerspec spec{interval, interval};
+    timerfd_settime(housekeepingTimer_, 0, &spec, nullptr);
 }
 
 void PulseConnection::onContextState() {
@@ -586,6 +607,8 @@ void PulseConnection::onSinkInfo(const pa_sink_info* info) {
     fresh.volumeSteps = static_cast<int>(std::max<std::uint32_t>(info->n_volume_steps, 2));
     fresh.hardwareVolume = (info->flags & PA_SINK_HW_VOLUME_CTRL) != 0;
     fresh.hardwareMute = (info->flags & PA_SINK_HW_MUTE_CTRL) != 0;
+    // A sink runs only while some stream plays on it; recordings of its monitor do not count.
+    fresh.quiet = info->state == PA_SINK_IDLE || info->state == PA_SINK_SUSPENDED;
     store(std::move(fresh));
 }
 
@@ -620,6 +643,7 @@ void PulseConnection::onStreamInfo(const pa_sink_input_info* info) {
     fresh.description = info->name != nullptr ? info->name : "";
     readCommon(*info, fresh.serverPositions, fresh.rawVolumes, fresh.muted);
     fresh.volumeSteps = static_cast<int>(PA_VOLUME_NORM + 1);
+    fresh.quiet = info->corked != 0;
     store(std::move(fresh));
 }
 

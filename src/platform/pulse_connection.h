@@ -103,6 +103,7 @@ private:
         int volumeSteps = 2;
         bool hardwareVolume = false;
         bool hardwareMute = false;
+        bool quiet = false;
         // Own changes sent and not yet acknowledged: until then the server's reports are
         // older than the change and must not undo it in the mirror.
         int pendingChanges = 0;
@@ -131,6 +132,10 @@ private:
     void startAttempt();
     void fail(const std::string& reason);
     void housekeeping();
+    // Turns come ten times a second while anything needs watching (a peak stream flowing, a
+    // connection being made or given up), once a second otherwise: a meter at rest wakes
+    // for nothing.
+    void paceHousekeeping();
     void onContextState();
     void onServerInfo(const pa_server_info* info);
     void onSinkInfo(const pa_sink_info* info);
@@ -161,6 +166,7 @@ private:
     const Clock::time_point created_;
     pa_threaded_mainloop* loop_ = nullptr;
     int housekeepingTimer_ = -1;
+    long housekeepingPeriodNs_ = 0;
     pa_io_event* housekeepingEvent_ = nullptr;
     pa_context* context_ = nullptr;
     // Contexts given up on, released on the next housekeeping turn rather than inside the

@@ -150,6 +150,8 @@ void PulsePeakMonitor::devicesChanged() {
             open(device, nullptr);
         } else if ((*found)->handle == nullptr) {
             open(device, found->get());
+        } else {
+            rest(**found, device.quiet);
         }
     }
     const bool present = !devices.empty();
@@ -209,6 +211,9 @@ void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
         // A mono source shows its one channel on both gauges.
         stream->speakerToTracker = channels == 1 ? std::vector<int>{0, 1} : device.speakerToServer;
         stream->tracker.start(std::max(channels, 2));
+        stream->resting = device.quiet;
+        stream->deviceSuspended = false;
+        stream->tracker.setSuspended(stream->resting, SoundPeakTracker::Clock::now());
         channelCount_ = 2;
         for (const auto& other : streams_) {
             channelCount_ =
@@ -256,9 +261,12 @@ void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
     attributes.fragsize = static_cast<std::uint32_t>(kFramesPerFragment * pa_frame_size(&spec));
     // The meter watches one source for good (never moved to another) and does not keep a
     // device awake that would otherwise sleep: a sleeping device is silent anyway.
-    const auto flags =
+    auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
                                        PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    if (stream->resting) {
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
+    }
     if (pa_stream_connect_record(handle, device.recordSource.c_str(), &attributes, flags) < 0) {
         drop(*stream);
     }
@@ -306,9 +314,12 @@ void PulsePeakMonitor::drop(Stream& stream) {
 void PulsePeakMonitor::onStreamState(Stream& stream) {
     switch (pa_stream_get_state(stream.handle)) {
     case PA_STREAM_READY:
-        if (pa_stream_is_suspended(stream.handle) == 1) {
+        stream.deviceSuspended = pa_stream_is_suspended(stream.handle) == 1;
+        if (stream.deviceSuspended) {
             stream.tracker.setSuspended(true, SoundPeakTracker::Clock::now());
         }
+        // The device may have changed while the stream was being made.
+        applyRest(stream);
         break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
@@ -357,8 +368,41 @@ void PulsePeakMonitor::onReadable(Stream& stream) {
 }
 
 void PulsePeakMonitor::onSuspended(Stream& stream) {
-    stream.tracker.setSuspended(pa_stream_is_suspended(stream.handle) == 1,
+    stream.deviceSuspended = pa_stream_is_suspended(stream.handle) == 1;
+    stream.tracker.setSuspended(stream.deviceSuspended || stream.resting,
                                 SoundPeakTracker::Clock::now());
+}
+
+// An output with no stream playing on it, or a paused application stream, can only be
+// silent: the peak stream rests until something plays, which the server announces as soon
+// as a stream starts, before its first sound is mixed. An input is never quiet: nothing
+// tells whether it is silent but recording it.
+void PulsePeakMonitor::rest(Stream& stream, bool quiet) {
+    if (quiet == stream.resting) {
+        return;
+    }
+    stream.resting = quiet;
+    stream.tracker.setSuspended(stream.deviceSuspended || stream.resting,
+                                SoundPeakTracker::Clock::now());
+    applyRest(stream);
+    connection_->paceHousekeeping();
+}
+
+bool PulsePeakMonitor::flowing() const {
+    return std::any_of(streams_.begin(), streams_.end(), [](const auto& stream) {
+        return stream->handle != nullptr && !stream->resting;
+    });
+}
+
+void PulsePeakMonitor::applyRest(Stream& stream) {
+    if (stream.handle == nullptr || pa_stream_get_state(stream.handle) != PA_STREAM_READY ||
+        pa_stream_is_corked(stream.handle) == (stream.resting ? 1 : 0)) {
+        return;
+    }
+    if (pa_operation* operation =
+            pa_stream_cork(stream.handle, stream.resting ? 1 : 0, nullptr, nullptr)) {
+        pa_operation_unref(operation);
+    }
 }
 
 void PulsePeakMonitor::wakeOnSound(std::function<void()> wake) {

@@ -61,9 +61,15 @@ private:
         // Speaker order to tracker channel; a mono stream feeds both front channels.
         std::vector<int> speakerToTracker;
         SoundPeakTracker tracker;
+        // Corked because nothing can sound in what it records (see rest), and the device
+        // asleep: either way nothing arrives, and that is silence, not a stall.
+        bool resting = false;
+        bool deviceSuspended = false;
     };
 
     // Sound thread only.
+    // Some stream is meant to bring peaks now, so its silence would be a stall.
+    bool flowing() const;
     void devicesChanged();
     void connectionLost();
     void checkWatchdog(SoundPeakTracker::Clock::time_point now);
@@ -74,6 +80,10 @@ private:
     void onStreamState(Stream& stream);
     void onReadable(Stream& stream);
     void onSuspended(Stream& stream);
+    // Rests a stream (corks it) while nothing can sound in what it records, and wakes it
+    // when that changes: a resting stream costs neither the server nor this process a wake.
+    void rest(Stream& stream, bool quiet);
+    void applyRest(Stream& stream);
     void warnAbsent(bool wasThere);
     // Any thread.
     void fireWake();

@@ -4,11 +4,41 @@
 
 #include <gio/gio.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 
 extern "C" GResource* sorvane_get_resource(void);
 
 namespace sorvane {
+
+namespace {
+
+// The bundle lies in the program's read-only data, where a resource read once (the first
+// start writes the skins, several megabytes, out of it) would stay resident for the whole
+// run. Its whole pages are let go; a later read pages them in again from the program file.
+// Only a resource stored as it is lies there: a compressed one is read into a buffer of the
+// heap, whose pages must not be touched.
+void releaseBundlePages(GResource* bundle, const std::string& path, const void* data,
+                        std::size_t size) {
+    guint32 flags = 0;
+    if (!g_resource_get_info(bundle, path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, &flags,
+                             nullptr) ||
+        (flags & G_RESOURCE_FLAGS_COMPRESSED) != 0) {
+        return;
+    }
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + size) / page * page;
+    if (end > first) {
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    }
+}
+
+} // namespace
 
 std::optional<std::string> loadResource(std::string_view name) {
     // Referencing the bundle keeps the linker from dropping it: it registers itself when
@@ -23,6 +53,7 @@ std::optional<std::string> loadResource(std::string_view name) {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string content(data, size);
+    releaseBundlePages(bundle, path, data, size);
     g_bytes_unref(bytes);
     return content;
 }

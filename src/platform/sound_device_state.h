@@ -35,6 +35,9 @@ struct SoundDeviceState {
     int volumeSteps = 2;
     bool hardwareVolume = false;
     bool hardwareMute = false;
+    // Nothing can sound in it now: an output no stream plays on (idle or asleep), a paused
+    // stream. An input is never known to be quiet without recording it.
+    bool quiet = false;
 
     int channelCount() const { return static_cast<int>(speakerToServer.size()); }
     // A stream plays for the application that names itself so, or whose program is so named

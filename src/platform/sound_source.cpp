@@ -1,5 +1,7 @@
 #include "platform/sound_source.h"
 
+#include "platform/text_trim.h"
+
 #include <algorithm>
 #include <array>
 #include <tuple>
@@ -15,17 +17,6 @@ constexpr std::array<std::pair<std::string_view, SoundSource::Kind>, 3> kPrefixe
     {"app:", SoundSource::Kind::App},
 }};
 
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 bool printable(std::string_view name) {
     return std::none_of(name.begin(), name.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
@@ -34,7 +25,7 @@ bool printable(std::string_view name) {
 } // namespace
 
 std::optional<SoundSource> parseSoundSource(std::string_view text) {
-    text = trimmed(text);
+    text = trimmed(text, kSpacesAndTabs);
     if (text.empty() || text == "default") {
         return SoundSource{};
     }

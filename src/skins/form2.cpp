@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "platform/pixel_measure.h"
 #include "platform/pulse_connection.h"
+#include "platform/screen_metrics.h"
 #include "platform/uri_opener.h"
 #include "skins/color_formats.h"
 #include "skins/forum_address.h"
@@ -31,6 +32,11 @@ constexpr const char* kCaption = "Sorvane - Brivex";
 // The dialog's size in twips: 407 x 277 pixels at 96 dpi, the last row holding the source list.
 constexpr float kWidthTwips = 6105;
 constexpr float kHeightTwips = 4155;
+
+// The color boxes are framed in dark gray, whatever the desktop's border color, so that a white
+// box stands out from a light dialog too.
+constexpr OleColor kSwatchFrame = 0x404040;
+
 constexpr int kCombo1Narrow = 114;
 constexpr int kCombo1Wide = 228;
 
@@ -158,8 +164,8 @@ void Form2::place(Gtk::Widget& widget, int x, int y, int width, int height) {
 }
 
 void Form2::buildControls() {
-    frame_.set_size_request(static_cast<int>(std::lround(kWidthTwips / meter_.twipsPerPixelX())),
-                            static_cast<int>(std::lround(kHeightTwips / meter_.twipsPerPixelY())));
+    frame_.set_size_request(pixels(kWidthTwips, meter_.twipsPerPixelX()),
+                            pixels(kHeightTwips, meter_.twipsPerPixelY()));
 
     const auto check = [this](Gtk::CheckButton& box, const char* caption, Setting setting, int x,
                               int y, int width, int height) {
@@ -194,6 +200,8 @@ void Form2::buildControls() {
     };
     const auto swatch = [this](int index, Setting setting, int x, int y, int width, int height) {
         bindings_.push_back({setting, nullptr, nullptr, &Picture1[index]});
+        Picture1[index].set_can_focus(true);
+        Picture1[index].setFrameColor(kSwatchFrame);
         place(Picture1[index], x, y, width, height);
     };
 
@@ -557,8 +565,7 @@ float Form2::Height() {
 }
 
 void Form2::positionWindow() {
-    move(static_cast<int>(std::lround(left_ / meter_.twipsPerPixelX())),
-         static_cast<int>(std::lround(top_ / meter_.twipsPerPixelY())));
+    move(pixels(left_, meter_.twipsPerPixelX()), pixels(top_, meter_.twipsPerPixelY()));
 }
 
 bool Form2::on_configure_event(GdkEventConfigure* event) {
@@ -569,10 +576,10 @@ bool Form2::on_configure_event(GdkEventConfigure* event) {
     get_position(x, y);
     const float tppx = meter_.twipsPerPixelX();
     const float tppy = meter_.twipsPerPixelY();
-    if (x != static_cast<int>(std::lround(left_ / tppx))) {
+    if (x != pixels(left_, tppx)) {
         left_ = static_cast<float>(x) * tppx;
     }
-    if (y != static_cast<int>(std::lround(top_ / tppy))) {
+    if (y != pixels(top_, tppy)) {
         top_ = static_cast<float>(y) * tppy;
     }
     return handled;

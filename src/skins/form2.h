@@ -1,7 +1,7 @@
 #pragma once
 
 #include "colorpicker/color_dialog.h"
-#include "skins/color_swatch.h"
+#include "colorpicker/color_swatch.h"
 #include "skins/meter_window.h"
 #include "skins/options_model.h"
 #include "skins/skin_choice.h"

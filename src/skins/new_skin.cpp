@@ -1,5 +1,7 @@
 #include "skins/new_skin.h"
 
+#include "platform/text_trim.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -7,21 +9,9 @@ namespace sorvane {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string_view trimSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-} // namespace
-
 std::optional<std::string> newSkinName(std::string_view answer, std::string_view selectedEntry) {
-    const std::string_view name = trimSpaces(answer);
-    if (answer.empty() || name == trimSpaces(selectedEntry)) {
+    const std::string_view name = trimmed(answer, kSpaces);
+    if (answer.empty() || name == trimmed(selectedEntry, kSpaces)) {
         return std::nullopt;
     }
     if (name.empty() || name == "." || name == ".." ||

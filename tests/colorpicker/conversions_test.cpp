@@ -107,6 +107,23 @@ TEST(ColorConversions, ColorSystemsRoundHslArgumentsHalfToEven) {
     EXPECT_EQ(colorSystemScale(kHsl).fixedHue, 160);
 }
 
+TEST(ColorConversions, ContinuousHslKeepsEveryFraction) {
+    const struct {
+        double hue;
+        double saturation;
+        double lightness;
+        OleColor color;
+    } cases[] = {
+        {0, 0, 0.5, rgb(128, 128, 128)},         {60, 1, 0.5, rgb(255, 255, 0)},
+        {120, 1, 0.75, rgb(128, 255, 128)},      {210, 0.5, 0.25, rgb(32, 64, 96)},
+        {300, 1, 100.0 / 255, rgb(200, 0, 200)}, {365, 1, 0.5, rgb(255, 0, 21)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hslToRgb(c.hue, c.saturation, c.lightness), c.color)
+            << c.hue << ", " << c.saturation << ", " << c.lightness;
+    }
+}
+
 TEST(ColorValues, CheckAndTranslation) {
     struct Case {
         std::int64_t value;

@@ -73,5 +73,31 @@ TEST_F(OptionsProgramTest, TheDialogIsADialogAndComesBackWhenMinimized) {
     EXPECT_EQ(close(), 0) << log();
 }
 
+// "Click-Thru", once confirmed, lets every click through the whole meter: neither a click
+// (the frame) nor a double-click (the size) on a gauge is the meter's any more.
+TEST_F(OptionsProgramTest, ConfirmedClickThruLetsThePointerThroughTheGauges) {
+    const std::string dialog = rightClickForDialog();
+    ASSERT_FALSE(dialog.empty()) << log();
+    const Geometry d = geometryOf(dialog);
+    // "Click-Thru" lies at (294, 38) to (396, 60) in the dialog at 96 dpi.
+    run("xdotool " + pointerTo(d.x + 345, d.y + 49) + " click 1");
+    std::string box;
+    ASSERT_TRUE(waitFor([&] { return !(box = window("Start Click-Thru\\?")).empty(); }, 10))
+        << log();
+    run("xdotool windowfocus --sync " + box + " key --clearmodifiers alt+y");
+    ASSERT_TRUE(waitFor([&] { return window("Start Click-Thru\\?").empty(); }, 5)) << log();
+    ASSERT_TRUE(waitFor([&] { return wmState(dialog) != "Normal"; }, 5)) << log();
+
+    const Geometry before = geometryOf(meter_);
+    run("xdotool " + pointerTo(gaugeX_, gaugeY_) + " click 1");
+    run("xdotool mousemove_relative 12 0 click --repeat 2 --delay 120 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(frameShown(meter_));
+    const Geometry after = geometryOf(meter_);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(close(), 0) << log();
+}
+
 } // namespace
 } // namespace sorvane::testing

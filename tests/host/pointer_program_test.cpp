@@ -251,5 +251,67 @@ TEST_F(PointerProgramTest, ADragMovesTheWindowOnlyPastTheDeadZone) {
     EXPECT_GT(std::atof(ReadINI("Position", "Left", folder_ / "vu.ini").c_str()), 420);
 }
 
+// A drag that would leave the meter a few pixels from the screen's left edge, or from the
+// panel at the bottom, puts it against the edge, or at one place above the panel, however
+// near it was let go.
+TEST_F(PointerProgramTest, ADragNearAnEdgeSnapsToIt) {
+    const auto drag = [&](int dx, int dy) {
+        const Geometry from = geometryOf(meter_);
+        const int x = from.x + from.width / 4;
+        const int y = from.y + from.height / 2;
+        mouse(pointerTo(x, y) + " mousedown 1");
+        for (int step = 1; step <= 4; ++step) {
+            mouse(pointerTo(x + dx * step / 4, y + dy * step / 4));
+        }
+        mouse("mouseup 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    const Geometry start = geometryOf(meter_);
+    drag(-(start.x - 6), 0);
+    EXPECT_TRUE(waitFor([&] { return geometryOf(meter_).x == 0; }, 5))
+        << geometryOf(meter_).x << log();
+
+    // The panel's top is the work area's bottom, 1040.
+    std::vector<int> tops;
+    for (const int above : {4, 9}) {
+        const Geometry from = geometryOf(meter_);
+        drag(0, 1040 - above - (from.y + from.height));
+        tops.push_back(geometryOf(meter_).y);
+        drag(0, -300);
+    }
+    EXPECT_EQ(tops[0], tops[1]);
+    EXPECT_NEAR(tops[0] + start.height, 1040, 16) << "the meter rests just above the panel";
+    EXPECT_EQ(close(), 0) << log();
+}
+
+// Ctrl with the wheel over the meter steps its size about the bottom-left corner, as often as
+// the wheel turns, and the size is kept.
+TEST_F(PointerProgramTest, CtrlWheelStepsTheSizeAboutTheBottomLeftCorner) {
+    const Geometry start = geometryOf(meter_);
+    const auto turn = [&](int button) {
+        mouse(pointerTo(start.x + start.width / 4, start.y + start.height / 2) +
+              " keydown ctrl click " + std::to_string(button) + " keyup ctrl");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    turn(4);
+    ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width != start.width; }, 5)) << log();
+    const Geometry grown = geometryOf(meter_);
+    // One step is 600 twips: 40 pixels at 96 dpi.
+    EXPECT_EQ(grown.width, start.width + 40);
+    EXPECT_EQ(grown.x, start.x);
+    EXPECT_NEAR(grown.y + grown.height, start.y + start.height, 1);
+    turn(5);
+    turn(5);
+    ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width == start.width - 40; }, 5))
+        << geometryOf(meter_).width << log();
+    const Geometry shrunk = geometryOf(meter_);
+    EXPECT_EQ(shrunk.x, start.x);
+    EXPECT_NEAR(shrunk.y + shrunk.height, start.y + start.height, 1);
+    EXPECT_EQ(close(), 0) << log();
+    // Stored in pixels to the twip, as the window keeps its size.
+    EXPECT_NEAR(std::atof(ReadINI("Position", "Width", folder_ / "vu.ini").c_str()), shrunk.width,
+                1);
+}
+
 } // namespace
 } // namespace sorvane::testing

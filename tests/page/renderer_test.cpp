@@ -8,6 +8,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <cmath>
 #include <deque>
 #include <initializer_list>
@@ -517,6 +518,79 @@ TEST_F(RendererTest, CenterFillFollowsTheSmoothedValueWhileTheBarJumpsToTheTarge
     frames("100", "100");
     EXPECT_EQ(pixel(canvas(1), 13, 1)[3], 255);
     EXPECT_EQ(pixel(canvas(1), 30, 195)[2], 255);
+}
+
+// A gradient fill of a rectangle, straight from cairo.
+void fillWithGradient(cairo_t* cr, double x, double y, double w, double h, double x0, double y0,
+                      double x1, double y1,
+                      std::initializer_list<std::pair<double, std::array<double, 4>>> stops) {
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(x0, y0, x1, y1);
+    for (const auto& [offset, c] : stops) {
+        cairo_pattern_add_color_stop_rgba(gradient, offset, c[0], c[1], c[2], c[3]);
+    }
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_set_source(cr, gradient);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+}
+
+// The bars, their shading and the center fill come from strips evaluated once; every pixel is
+// the one filling with the gradients themselves gives, at any scale, bar width and height.
+TEST_F(RendererTest, BarsAndFillPaintWhatTheirGradientsPaint) {
+    show({In::showbarsinner, In::showbarsouter, In::showbarsfill});
+    page().setValue("barscolor1", "255, 0,0");
+    page().setValue("barscolor2", "255, 128,0");
+    page().setValue("barscolor3", "0, 255,0");
+    page().setValue("showbarsfillcolor", "135, 3,255");
+    const std::array<double, 4> dark{0, 0, 0, 0.5};
+    const std::array<double, 4> clear{1, 1, 1, 0};
+    const std::array<double, 4> edge{135 / 255.0, 3 / 255.0, 1, 0.3};
+    const std::array<double, 4> middle{135 / 255.0, 3 / 255.0, 1, 0.1};
+    for (const double scale : {0.35, 0.5, 1.0}) {
+        for (const char* barsWidth : {"29", "10"}) {
+            page().setValue("barswidth", barsWidth);
+            newGauges(scale, 100);
+            for (const char* level : {"100", "63.7", "12.25", "0.5", "48"}) {
+                frames(level, level);
+                for (int gauge = 0; gauge < 2; ++gauge) {
+                    const FPSMeter& m = meter(gauge);
+                    const double W = m.width;
+                    const double H = m.height;
+                    const double B = std::atof(barsWidth) * scale;
+                    const double T = std::atof(level);
+                    const double top = H * (100 - std::min(T, 100.0)) / 100;
+                    const double fillTop =
+                        H * (100 - std::min(m.fpsMeterCurrentValue, 100.0)) / 100;
+                    const double innerX = gauge == 1 ? 0 : W - B;
+                    const double outerX = gauge == 1 ? W - B : 0;
+                    SurfacePtr direct = adoptSurface(cairo_image_surface_create(
+                        CAIRO_FORMAT_ARGB32, m.canvas().width(), m.canvas().height()));
+                    cairo_t* cr = cairo_create(direct.get());
+                    const auto bar = [&](double x) {
+                        fillWithGradient(
+                            cr, x, top, B, H - top, 0, 0, 0, H,
+                            {{0, {1, 0, 0, 1}}, {0.5, {1, 128 / 255.0, 0, 1}}, {1, {0, 1, 0, 1}}});
+                    };
+                    const auto shade = [&](double x) {
+                        fillWithGradient(cr, x, top, B, H - top, x, 0, x + B, 0,
+                                         {{0, dark}, {0.5, clear}, {1, dark}});
+                    };
+                    bar(innerX);
+                    shade(innerX);
+                    bar(outerX);
+                    const double left = B;
+                    const double right = W - B;
+                    fillWithGradient(cr, left, fillTop, right - left, H - fillTop, 0, 0, W, 0,
+                                     {{0, edge}, {0.5, middle}, {1, edge}});
+                    shade(outerX);
+                    cairo_destroy(cr);
+                    EXPECT_EQ(worstChannelDifference(m.canvas().surface(), direct.get()), 0)
+                        << "scale " << scale << ", bars " << barsWidth << ", level " << level
+                        << ", gauge " << gauge;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RendererTest, AWaveOnlyFrameDrawsTheTraceAndLeavesTheRestTransparent) {

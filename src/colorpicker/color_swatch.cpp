@@ -1,29 +1,39 @@
-#include "skins/color_swatch.h"
-
-#include "colorpicker/ole_color.h"
+#include "colorpicker/color_swatch.h"
 
 #include <gdk/gdkkeysyms.h>
 
 namespace sorvane {
 
-ColorSwatch::ColorSwatch() {
-    set_can_focus(true);
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::KEY_PRESS_MASK);
+namespace {
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, OleColor color) {
+    const OleColor rgb = translateColor(color);
+    cr->set_source_rgb(redOf(rgb) / 255.0, greenOf(rgb) / 255.0, blueOf(rgb) / 255.0);
 }
 
-void ColorSwatch::setColor(long color) {
+} // namespace
+
+ColorSwatch::ColorSwatch() {
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+}
+
+void ColorSwatch::setColor(OleColor color) {
     color_ = color;
+    queue_draw();
+}
+
+void ColorSwatch::setFrameColor(OleColor color) {
+    frame_ = color;
     queue_draw();
 }
 
 bool ColorSwatch::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double width = get_allocated_width();
     const double height = get_allocated_height();
-    const auto color = static_cast<OleColor>(color_);
-    cr->set_source_rgb(redOf(color) / 255.0, greenOf(color) / 255.0, blueOf(color) / 255.0);
+    setSource(cr, color_);
     cr->paint();
+    setSource(cr, frame_);
     cr->set_line_width(1);
-    cr->set_source_rgb(0.25, 0.25, 0.25);
     cr->rectangle(0.5, 0.5, width - 1, height - 1);
     cr->stroke();
     if (has_focus()) {
@@ -34,11 +44,18 @@ bool ColorSwatch::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 bool ColorSwatch::on_button_press_event(GdkEventButton* event) {
     if (event->type == GDK_BUTTON_PRESS && event->button == 1) {
-        grab_focus();
+        if (get_can_focus()) {
+            grab_focus();
+        }
         clicked_.emit();
-        return true;
     }
-    return false;
+    // Taken, so the release comes here too.
+    return true;
+}
+
+bool ColorSwatch::on_button_release_event(GdkEventButton* event) {
+    released_.emit(event->button, event);
+    return true;
 }
 
 bool ColorSwatch::on_key_press_event(GdkEventKey* event) {
