@@ -12,14 +12,6 @@
 
 namespace sorvane {
 
-namespace {
-
-int pixels(float twips, float twipsPerPixel) {
-    return static_cast<int>(std::lround(twips / twipsPerPixel));
-}
-
-} // namespace
-
 MeterPlacement::MeterPlacement(Gtk::Window& window, float tppx, float tppy,
                                std::function<void()> resized)
     : window_(window), tppx_(tppx), tppy_(tppy), resized_(std::move(resized)) {}
