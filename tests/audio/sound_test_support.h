@@ -166,6 +166,13 @@ protected:
         if (!claimConnectionFor(std::getenv("PULSE_SERVER"))) {
             GTEST_SKIP() << "this process already talks to another server; run through ctest";
         }
+        // The environment outlives each test: a tone the test before this one left playing
+        // would sound in this one, where silence is expected.
+        ASSERT_TRUE(waitUntil(
+            [] { return run({"pactl", "list", "short", "sink-inputs"}).output.empty(); },
+            std::chrono::seconds(10)))
+            << "still playing on the test server: "
+            << run({"pactl", "list", "short", "sink-inputs"}).output;
     }
 };
 

@@ -71,10 +71,16 @@ TEST_F(PointerProgramTest, PlainClicksToggleTheFrameAroundGaugesThatStayPut) {
     const std::vector<unsigned char> corner = gaugeCorner(before);
     clickAt(before.x + before.width / 4, before.y + before.height / 2);
     ASSERT_TRUE(waitFramed(true)) << log();
-    // The manager's frame is drawn around the gauges: not a pixel of them moves.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(same(geometryOf(meter_), before));
-    EXPECT_LE(differingPixels(gaugeCorner(before), corner), 4);
+    // The manager's frame is drawn around the gauges: not a pixel of them moves. A manager
+    // that reparents the window into its frame (mutter) leaves its content to be drawn again,
+    // and the shrunken size it grants first is asked back, so the settled picture counts.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return same(geometryOf(meter_), before) &&
+                   differingPixels(gaugeCorner(before), corner) <= 4;
+        },
+        5))
+        << "changed pixels in the corner: " << differingPixels(gaugeCorner(before), corner);
     separateClick();
     ASSERT_TRUE(waitFramed(false)) << log();
     EXPECT_TRUE(waitGeometry(before));
@@ -104,7 +110,9 @@ TEST_F(PointerProgramTest, ADoubleClickTogglesTheSizeWhetherOrNotTheFrameShows) 
     // The size changes about the bottom-left corner: the meter never jumps elsewhere.
     EXPECT_EQ(single.x, doubled.x);
     EXPECT_NEAR(single.y + single.height, doubled.y + doubled.height, 1);
-    // Now with the frame already shown.
+    // Now with the frame already shown, clicked in the middle of the smaller gauge: the
+    // pointer stayed where the larger one had its middle, the smaller one's top edge.
+    mouse(pointerTo(single.x + single.width / 4, single.y + single.height / 2));
     separateClick();
     ASSERT_TRUE(waitFramed(true)) << log();
     mouse("click --repeat 2 --delay 120 1");

@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +179,40 @@ inline int differingPixels(const std::vector<unsigned char>& a,
         count += distance > 60 ? 1 : 0;
     }
     return count;
+}
+
+// Where two pictures of the same area, width pixels wide, differ clearly, for a failure's
+// message: the bounding box of those pixels and their count.
+inline std::string changedBox(const std::vector<unsigned char>& a,
+                              const std::vector<unsigned char>& b, int width) {
+    int x0 = width;
+    int y0 = INT_MAX;
+    int x1 = -1;
+    int y1 = -1;
+    for (std::size_t i = 0; width > 0 && i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+        const std::vector<unsigned char> one(a.begin() + i, a.begin() + i + 3);
+        const std::vector<unsigned char> other(b.begin() + i, b.begin() + i + 3);
+        if (differingPixels(one, other) == 0) {
+            continue;
+        }
+        const int x = static_cast<int>(i / 3) % width;
+        const int y = static_cast<int>(i / 3) / width;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    if (x1 < 0) {
+        return "no pixel changed";
+    }
+    return std::to_string(differingPixels(a, b)) + " pixels changed within x " +
+           std::to_string(x0) + ".." + std::to_string(x1) + ", y " + std::to_string(y0) + ".." +
+           std::to_string(y1);
+}
+
+inline std::string geometryText(const Geometry& g) {
+    return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) +
+           "+" + std::to_string(g.y);
 }
 
 class ProgramTest : public ::testing::Test {

@@ -74,7 +74,12 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
 
     // The part of the meter the dialog does not cover.
     const int top = std::max(m.y, d.y + d.height + 10);
-    const auto picture = [&] { return screenPixels(m.x, top, m.width, m.y + m.height - top); };
+    // Where the screen cannot be read, the meter's own pixels: the topmost window under a
+    // corner could be the dialog, wherever the manager chose to put it after all.
+    const auto picture = [&] {
+        return screenReadable() ? screenPixels(m.x, top, m.width, m.y + m.height - top)
+                                : importPixels(meter, 0, top - m.y, m.width, m.y + m.height - top);
+    };
     const auto before = picture();
     const int area = m.width * (m.y + m.height - top);
     ASSERT_EQ(before.size(), 3u * m.width * (m.y + m.height - top))
@@ -82,7 +87,12 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
         << "," << d.y << " " << d.width << "x" << d.height << "\n"
         << readFile(folder_ / "vu.ini");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_LT(differingPixels(before, picture()), 20) << "the silent meter is not still";
+    const auto still = picture();
+    ASSERT_LT(differingPixels(before, still), 20)
+        << "the silent meter is not still: " << changedBox(before, still, m.width)
+        << "; dialog now " << geometryText(geometryOf(dialog)) << ", meter now "
+        << geometryText(geometryOf(meter)) << "\n"
+        << log();
 
     // Default, then Classic: the list opens over its current entry.
     mouse("click 1");
