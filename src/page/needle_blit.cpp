@@ -1,5 +1,7 @@
 #include "page/needle_blit.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +29,25 @@ inline std::uint32_t over(std::uint32_t source, std::uint32_t weight, std::uint3
     const std::uint32_t destRb = scaleLanes(dest & 0x00ff00ffu, inverse);
     const std::uint32_t destAg = scaleLanes((dest >> 8) & 0x00ff00ffu, inverse);
     return (rb + destRb) | ((ag + destAg) << 8);
+}
+
+// Each 16-bit lane times f / 255, rounded as scaleLanes does; lanes and f are at most 255, so
+// no sum leaves its lane.
+inline __m128i scaleWords(__m128i words, __m128i f) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(words, f), _mm_set1_epi16(0x80));
+    t = _mm_add_epi16(t, _mm_srli_epi16(t, 8));
+    return _mm_srli_epi16(t, 8);
+}
+
+// over() for two pixels widened to 16-bit lanes.
+inline __m128i overWords(__m128i source, __m128i weight, bool weighted, __m128i dest) {
+    if (weighted) {
+        source = scaleWords(source, weight);
+    }
+    __m128i alpha = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
+    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(source, scaleWords(dest, inverse));
 }
 
 // A row or column index from a coordinate that can lie far beyond the target (page inputs set
@@ -110,6 +131,34 @@ ImageBox opaqueBox(cairo_surface_t* image) {
         return {0, 0, 0, 0};
     }
     return box;
+}
+
+void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest,
+               int count) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(weight));
+    const bool weighted = weight != 255;
+    int i = 0;
+    // Four at a time; a transparent source leaves its pixel as it was either way, so only a
+    // group with nothing in it is skipped.
+    for (; i + 4 <= count; i += 4) {
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(from, zero)) == 0xffff) {
+            continue;
+        }
+        auto* at = reinterpret_cast<__m128i*>(dest + i);
+        const __m128i to = _mm_loadu_si128(at);
+        const __m128i low = overWords(_mm_unpacklo_epi8(from, zero), factor, weighted,
+                                      _mm_unpacklo_epi8(to, zero));
+        const __m128i high = overWords(_mm_unpackhi_epi8(from, zero), factor, weighted,
+                                       _mm_unpackhi_epi8(to, zero));
+        _mm_storeu_si128(at, _mm_packus_epi16(low, high));
+    }
+    for (; i < count; ++i) {
+        if (source[i] != 0) {
+            dest[i] = over(source[i], weight, dest[i]);
+        }
+    }
 }
 
 void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox& opaque,
@@ -209,7 +258,8 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
             const int ix = std::clamp(static_cast<int>(std::floor(u * scaleX)), 0, imageWidth - 1);
             const int iy = std::clamp(static_cast<int>(std::floor(v * scaleY)), 0, imageHeight - 1);
             const std::uint32_t source = sample(ix, iy);
-            const auto weight = static_cast<std::uint32_t>(std::lround(coverage * alpha));
+            // Rounded half up, as lround would for these non-negative values, without its call.
+            const auto weight = static_cast<std::uint32_t>(coverage * alpha + 0.5);
             if (source != 0 && weight != 0) {
                 out[x] = over(source, weight, out[x]);
             }
@@ -223,19 +273,23 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
         for (int x = first; x < innerFirst; ++x) {
             edgePixel(x);
         }
-        // Whole pixels: image coordinates in 16.16 fixed point, stepped along the row.
+        // Whole pixels: image coordinates in 16.16 fixed point, stepped along the row; the
+        // samples are gathered a batch at a time and blended together.
         auto fu = static_cast<std::int64_t>((u0 + c * innerFirst) * scaleX * fixedOne);
         auto fv = static_cast<std::int64_t>((v0 - s * innerFirst) * scaleY * fixedOne);
         const auto du = static_cast<std::int64_t>(c * scaleX * fixedOne);
         const auto dv = static_cast<std::int64_t>(-s * scaleY * fixedOne);
         const auto weight = static_cast<std::uint32_t>(alpha);
-        for (int x = innerFirst; x <= innerLast; ++x, fu += du, fv += dv) {
-            const int ix = std::min(static_cast<int>(fu >> 16), imageWidth - 1);
-            const int iy = std::min(static_cast<int>(fv >> 16), imageHeight - 1);
-            const std::uint32_t source = sample(std::max(ix, 0), std::max(iy, 0));
-            if (source != 0) {
-                out[x] = over(source, weight, out[x]);
+        constexpr int kBatch = 64;
+        std::uint32_t samples[kBatch];
+        for (int x = innerFirst; x <= innerLast; x += kBatch) {
+            const int count = std::min(kBatch, innerLast + 1 - x);
+            for (int k = 0; k < count; ++k, fu += du, fv += dv) {
+                const int ix = std::min(static_cast<int>(fu >> 16), imageWidth - 1);
+                const int iy = std::min(static_cast<int>(fv >> 16), imageHeight - 1);
+                samples[k] = sample(std::max(ix, 0), std::max(iy, 0));
             }
+            blendOver(samples, weight, out + x, count);
         }
         for (int x = innerLast + 1; x <= last; ++x) {
             edgePixel(x);

@@ -351,6 +351,49 @@ TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
     }
 }
 
+// The blend of a whole span, four pixels at a time, gives each pixel exactly what blending
+// it alone with cairo's rounding gives, whatever the span's length and weight; transparent
+// source pixels leave the destination untouched.
+TEST(NeedleBlitTest, ASpanBlendsEachPixelAsCairoRoundsIt) {
+    const auto div255 = [](std::uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const std::uint32_t weight : {255u, 77u, 26u, 1u}) {
+        for (const int count : {1, 3, 4, 7, 64}) {
+            std::vector<std::uint32_t> source(count);
+            std::vector<std::uint32_t> dest(count);
+            std::vector<std::uint32_t> wanted(count);
+            for (int i = 0; i < count; ++i) {
+                // A valid premultiplied pixel: no channel above its alpha; every third one
+                // transparent.
+                const std::uint32_t alpha = i % 3 == 2 ? 0 : next() % 256;
+                std::uint32_t pixel = alpha << 24;
+                for (const int shift : {0, 8, 16}) {
+                    pixel |= (alpha == 0 ? 0 : next() % (alpha + 1)) << shift;
+                }
+                source[i] = pixel;
+                dest[i] = next() | 0xff000000u;
+                const std::uint32_t a = div255(alpha * weight);
+                std::uint32_t out = 0;
+                for (const int shift : {0, 8, 16, 24}) {
+                    const std::uint32_t s = div255(((pixel >> shift) & 0xff) * weight);
+                    const std::uint32_t d = div255(((dest[i] >> shift) & 0xff) * (255 - a));
+                    out |= (s + d) << shift;
+                }
+                wanted[i] = pixel == 0 ? dest[i] : out;
+            }
+            blendOver(source.data(), weight, dest.data(), count);
+            for (int i = 0; i < count; ++i) {
+                EXPECT_EQ(dest[i], wanted[i])
+                    << "pixel " << i << " of " << count << ", weight " << weight;
+            }
+        }
+    }
+}
+
 // Walking only the part of the image that has something in it draws the same pixels as
 // walking all of it.
 TEST(NeedleBlitTest, TheClearMarginOfTheImageChangesNothing) {
