@@ -308,6 +308,7 @@ void Form1::pageComplete() {
     guarded("metering", [this] { metering.start(); });
     guarded("resize", [this] { resizeHandling(); });
     guarded("on top", [this] { ontopchange(); });
+    pageCompleted_ = true;
 }
 
 void Form1::readSoundSource() {

@@ -83,6 +83,7 @@ public:
 
     // What the options dialog and the skin code use.
     PageAccess& page() override { return meterPage; }
+    bool pageCompleted() const override { return pageCompleted_; }
     void resizeHandling() override;
     void ontopchange() override;
     void applyOpacity(int alpha) override;
@@ -156,6 +157,7 @@ private:
     // The window's outline while it is cut to the gauges; null while it is whole.
     cairo_region_t* clip_ = nullptr;
     unsigned documentCompleteSource_ = 0;
+    bool pageCompleted_ = false;
     PointerSide pointerSide_{placement_,
                              *this,
                              meterPage,

@@ -53,45 +53,38 @@ SurfacePtr loadSkinImage(const std::filesystem::path& file) {
         warn(file, "its size is zero or too large");
         return nullptr;
     }
-    GError* decodeError = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), &decodeError);
-    if (pixbuf == nullptr) {
-        warn(file, decodeError != nullptr ? decodeError->message : "it does not decode");
-        g_clear_error(&decodeError);
-        return nullptr;
-    }
-    const int width = gdk_pixbuf_get_width(pixbuf);
-    const int height = gdk_pixbuf_get_height(pixbuf);
-    if (!sizeAllowed(width, height) || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
-        warn(file, "its decoded size or depth is not usable");
-        g_object_unref(pixbuf);
-        return nullptr;
-    }
-    SurfacePtr surface = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    // cairo's own reader decodes straight into a premultiplied surface, rounded as ours is;
+    // a picture handed over by the toolkit's loader would be cleared, filled, then
+    // converted, which on the first start cost about as much again as the decoding.
+    SurfacePtr surface = adoptSurface(cairo_image_surface_create_from_png(file.c_str()));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        warn(file, "no memory for it");
-        g_object_unref(pixbuf);
+        warn(file, cairo_surface_status(surface.get()) == CAIRO_STATUS_NO_MEMORY
+                       ? "no memory for it"
+                       : "it does not decode");
         return nullptr;
     }
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    const int sourceStride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guint8* source = gdk_pixbuf_read_pixels(pixbuf);
-    cairo_surface_flush(surface.get());
-    unsigned char* target = cairo_image_surface_get_data(surface.get());
-    const int targetStride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < height; ++y) {
-        const guint8* in = source + static_cast<std::ptrdiff_t>(y) * sourceStride;
-        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * targetStride);
-        for (int x = 0; x < width; ++x, in += channels) {
-            const std::uint32_t a = alpha ? in[3] : 255;
-            const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            out[x] = (a << 24) | (premultiply(in[0]) << 16) | (premultiply(in[1]) << 8) |
-                     premultiply(in[2]);
-        }
+    if (!sizeAllowed(cairo_image_surface_get_width(surface.get()),
+                     cairo_image_surface_get_height(surface.get())) ||
+        cairo_image_surface_get_format(surface.get()) == CAIRO_FORMAT_INVALID) {
+        warn(file, "its decoded size or depth is not usable");
+        return nullptr;
     }
-    cairo_surface_mark_dirty(surface.get());
-    g_object_unref(pixbuf);
+    if (cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_ARGB32) {
+        // A picture without alpha comes as opaque RGB; the page reads alpha from every image.
+        SurfacePtr withAlpha = adoptSurface(cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface.get()),
+            cairo_image_surface_get_height(surface.get())));
+        if (cairo_surface_status(withAlpha.get()) != CAIRO_STATUS_SUCCESS) {
+            warn(file, "no memory for it");
+            return nullptr;
+        }
+        cairo_t* cr = cairo_create(withAlpha.get());
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, surface.get(), 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        surface = std::move(withAlpha);
+    }
     return surface;
 }
 

@@ -19,6 +19,8 @@ public:
     std::filesystem::path settingsFile() const { return programFolder() / "vu.ini"; }
     std::filesystem::path skinsFolder() const { return programFolder() / "skins"; }
 
+    // Whether the page's load has been completed, its completion handling included.
+    virtual bool pageCompleted() const { return true; }
     // Lays the view out for the window's size and pokes the page's scale.
     virtual void resizeHandling() = 0;
     // Applies "Always on top" and the z-order of the dialog and the burn-in guard.

@@ -33,12 +33,15 @@ void SkinChoice::loadskins() {
         }
     }
     changed_.emit();
-    // Lets a page that is still loading finish before the skin is applied to it. The page's
-    // view loads in a process of its own and often needs longer than the usual 100 ms; a
-    // skin applied too early would leave the page with its defaults, so the wait goes on
-    // (a few seconds at most) until the page is there.
-    pumpWait(100);
-    for (int waited = 0; !meter_.page().isLoaded() && waited < kPageLoadPatienceMs; waited += 20) {
+    // Lets a page that is still loading finish, and its completion be handled, before the
+    // skin is applied to it: a skin applied too early would leave the page with its
+    // defaults. Our page loads at once and its completion is handled from the main loop, so
+    // the pending handlers run, and the wait goes on (a few seconds at most) only while the
+    // page is not there yet; a fixed wait would only delay the first frame.
+    processPendingMessages();
+    for (int waited = 0; !(meter_.page().isLoaded() && meter_.pageCompleted()) &&
+                         waited < kPageLoadPatienceMs;
+         waited += 20) {
         pumpWait(20);
     }
     if (tops_.empty()) {
