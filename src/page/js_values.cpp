@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <locale.h>
@@ -199,13 +200,7 @@ std::string jsNumberText(double value) {
     return value < 0 ? "-" + text : text;
 }
 
-std::string jsToFixed(double value, int digits) {
-    if (std::isnan(value)) {
-        return "NaN";
-    }
-    if (std::fabs(value) >= 1e21 || std::isinf(value)) {
-        return jsNumberText(value);
-    }
+std::string jsToFixedExact(double value, int digits) {
     // The exact decimal expansion of the double, then rounded by hand: printf would round a
     // tie to even, the script engine rounds it up.
     char exact[512];
@@ -241,7 +236,43 @@ std::string jsToFixed(double value, int digits) {
     return kept;
 }
 
+std::string jsToFixed(double value, int digits) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::fabs(value) >= 1e21 || std::isinf(value)) {
+        return jsNumberText(value);
+    }
+    // Clear of a tie, printf rounds as the script engine does, and far cheaper than writing
+    // out the whole expansion; a zero of either sign reads "0".
+    if (const double scaled = std::fabs(value) * std::pow(10.0, digits);
+        digits >= 0 && digits <= 9 && scaled < 2147483648.0 &&
+        std::fabs(scaled - std::floor(scaled) - 0.5) > 1e-6) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", digits, value == 0 ? 0.0 : value);
+        return text;
+    }
+    return jsToFixedExact(value, digits);
+}
+
 double jsRoundTo(double value, int digits) {
+    // The page rounds several values a frame. Most lie clearly between two roundings: scaled,
+    // their fraction is far from a half (further than the scaling's error, below 1e-6 for
+    // scaled values under 2^31), so the exact expansion need not be written out, and
+    // k / 10^digits, correctly rounded, is the double that reading the kept digits gives.
+    constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (digits >= 0 && digits < static_cast<int>(std::size(kPowers)) && std::isfinite(value)) {
+        const double power = kPowers[digits];
+        const double scaled = std::fabs(value) * power;
+        if (scaled < 2147483648.0) {
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;
+            if (std::fabs(fraction - 0.5) > 1e-6) {
+                const double rounded = (fraction > 0.5 ? whole + 1 : whole) / power;
+                return value < 0 ? -rounded : rounded;
+            }
+        }
+    }
     return jsNumber(jsToFixed(value, digits));
 }
 

@@ -24,6 +24,8 @@ std::string jsNumberText(double value);
 // toFixed(digits): the exact decimal value of the double, a tie rounded away from zero as the
 // script engine does it.
 std::string jsToFixed(double value, int digits);
+// The same for a finite value below 1e21, always from the value's exact decimal expansion.
+std::string jsToFixedExact(double value, int digits);
 
 // Number(value.toFixed(digits)).
 double jsRoundTo(double value, int digits);

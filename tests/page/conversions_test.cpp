@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -149,6 +151,33 @@ TEST(JsNumberTest, ToFixedRoundsTheExactValueWithTiesAwayFromZero) {
     EXPECT_EQ(jsRoundTo(37.4, 2), 37.4);
     EXPECT_EQ(jsRoundTo(0.21, 2), 0.21);
     EXPECT_TRUE(std::isnan(jsRoundTo(NAN, 2)));
+    EXPECT_TRUE(std::signbit(jsRoundTo(-0.001, 2)));
+    EXPECT_FALSE(std::signbit(jsRoundTo(-0.0, 2)));
+}
+
+// Rounding and writing to a number of places without the written-out expansion give what
+// the expansion gives, for levels, ratios and values that lie on or next to a half.
+TEST(JsNumberTest, RoundingToDigitsAgreesWithTheWrittenDigits) {
+    std::vector<double> values = {0.005,  0.015, 0.025, 1.005, 2.675, 0.145, -0.125, -2.5,
+                                  0.4999999999, 1e-9, 12345.675, 99.995, -0.0, 1e12, -3e9};
+    std::uint64_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        // Levels over a ceiling, as the gauges compute them, and plain fractions.
+        values.push_back(i % 2 == 0 ? unit : std::fabs(unit - 0.37) / (0.01 + unit * 99));
+        values.push_back(std::round(unit * 20000) / 1000 + 0.0005);
+    }
+    for (const double value : values) {
+        for (const int digits : {0, 1, 2, 3}) {
+            const double written = jsNumber(jsToFixedExact(value, digits));
+            EXPECT_EQ(jsToFixed(value, digits), jsToFixedExact(value, digits))
+                << value << " to " << digits;
+            const double rounded = jsRoundTo(value, digits);
+            EXPECT_EQ(rounded, written) << value << " to " << digits;
+            EXPECT_EQ(std::signbit(rounded), std::signbit(written)) << value << " to " << digits;
+        }
+    }
 }
 
 TEST(JsNumberTest, RoundMinAndMax) {
