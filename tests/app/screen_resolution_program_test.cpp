@@ -37,8 +37,7 @@ protected:
     // First start: the tip, then the meter at its default size and place.
     void checkDefaultGeometry(double scale, int captionMarginPx) {
         start();
-        ASSERT_TRUE(waitFor([] { return !window("Sorvane").empty(); })) << log();
-        run("xdotool windowactivate --sync " + window("Sorvane") + " key --clearmodifiers Return");
+        ASSERT_TRUE(answerFirstStartTip()) << log();
         ASSERT_TRUE(waitForMeter()) << log();
         ASSERT_TRUE(waitForPageLoaded()) << log();
 

@@ -309,6 +309,22 @@ protected:
         return ids.substr(0, ids.find('\n'));
     }
 
+    // Answers the first-start tip with the keyboard, as a user would, and waits for the meter,
+    // which comes only once the tip is answered. The id found first is kept and the answer
+    // given again until the meter shows: a look-up by title sees only a viewable window, which
+    // a tip the manager is still framing is not for a moment; an answered tip is destroyed,
+    // so no key reaches anything else.
+    bool answerFirstStartTip() {
+        std::string tip;
+        if (!waitFor([&tip] { return !(tip = window("Sorvane")).empty(); })) {
+            return false;
+        }
+        return waitFor([&tip] {
+            run("xdotool windowactivate --sync " + tip + " key --clearmodifiers Return 2>/dev/null");
+            return waitFor([] { return !window("Sorvane - Brivex").empty(); }, 3);
+        });
+    }
+
     bool waitForMeter() {
         return waitFor([] { return !window("Sorvane - Brivex").empty(); });
     }

@@ -32,8 +32,7 @@ std::map<std::string, fs::file_time_type> stamps(const fs::path& folder) {
 TEST_F(StartupTest, FirstStartInstallsEverythingAndLaterStartsOnlyThePage) {
     start();
     // No [Position] Left yet: the tip comes first, titled with the program's title.
-    ASSERT_TRUE(waitFor([] { return !window("Sorvane").empty(); })) << log();
-    run("xdotool windowactivate --sync " + window("Sorvane") + " key --clearmodifiers Return");
+    ASSERT_TRUE(answerFirstStartTip()) << log();
     ASSERT_TRUE(waitForMeter()) << log();
     ASSERT_TRUE(waitForPageLoaded()) << log();
 
