@@ -309,18 +309,31 @@ protected:
         return ids.substr(0, ids.find('\n'));
     }
 
-    // Answers the first-start tip with the keyboard, as a user would, and waits for the meter,
-    // which comes only once the tip is answered. The id found first is kept and the answer
-    // given again until the meter shows: a look-up by title sees only a viewable window, which
-    // a tip the manager is still framing is not for a moment; an answered tip is destroyed,
-    // so no key reaches anything else.
-    bool answerFirstStartTip() {
+    // The first-start tip's window, as first found ("" if none came). A look-up by title sees
+    // only a viewable window, which the tip is not for a moment while the manager frames it,
+    // so callers keep this id instead of looking again.
+    static std::string waitForTip() {
         std::string tip;
-        if (!waitFor([&tip] { return !(tip = window("Sorvane")).empty(); })) {
+        waitFor([&tip] { return !(tip = window("Sorvane")).empty(); });
+        return tip;
+    }
+
+    // Answers the first-start tip with the keyboard, as a user would, and waits for the meter,
+    // which comes only once the tip is answered. The answer is given again, to the tip as now
+    // found or else as first found, until the meter shows; an answered tip is destroyed, so
+    // no key reaches anything else.
+    bool answerFirstStartTip() {
+        std::string tip = waitForTip();
+        if (tip.empty()) {
             return false;
         }
         return waitFor([&tip] {
-            run("xdotool windowactivate --sync " + tip + " key --clearmodifiers Return 2>/dev/null");
+            if (const std::string now = window("Sorvane"); !now.empty()) {
+                tip = now;
+            }
+            // Bounded: activating a window that is not mapped waits for ever.
+            run("timeout 3 xdotool windowactivate --sync " + tip +
+                " key --clearmodifiers Return 2>/dev/null");
             return waitFor([] { return !window("Sorvane - Brivex").empty(); }, 3);
         });
     }

@@ -98,16 +98,15 @@ TEST_F(StartupTest, FirstStartInstallsEverythingAndLaterStartsOnlyThePage) {
 // asks to be left out.
 TEST_F(StartupTest, TheFirstStartTipMinimizedKeepsItsPanelEntry) {
     start();
-    ASSERT_TRUE(waitFor([] { return !window("Sorvane").empty(); })) << log();
-    const std::string tip = window("Sorvane");
+    const std::string tip = waitForTip();
+    ASSERT_FALSE(tip.empty()) << log();
     run("xdotool windowminimize --sync " + tip);
     EXPECT_EQ(run("xprop -id " + tip + " WM_TRANSIENT_FOR").find("window id"), std::string::npos);
     EXPECT_EQ(run("xprop -id " + tip + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
     // Back from the panel and answered, it lets the meter come.
     run("wmctrl -i -a " + tip);
     ASSERT_TRUE(waitFor([] { return !window("Sorvane").empty(); }, 10)) << log();
-    run("xdotool windowactivate --sync " + tip + " key --clearmodifiers Return");
-    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(answerFirstStartTip()) << log();
     EXPECT_EQ(close(), 0) << log();
 }
 
