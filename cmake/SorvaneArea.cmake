@@ -31,6 +31,13 @@ function(sorvane_test area)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
+    set(_unit_timeout 60)
+    # The sanitizer build runs the same tests several times slower (a table walking every
+    # option through the dialog: 2 s plain, 87 s instrumented, alone on the machine).
+    if(CMAKE_BUILD_TYPE STREQUAL "Asan")
+        math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+        math(EXPR _unit_timeout "${_unit_timeout} * 3")
+    endif()
     add_executable(test_${area} ${_sources})
     target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(test_${area} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -50,7 +57,7 @@ function(sorvane_test area)
         string(JOIN ":" _unit ${_program} ${_slow})
         set(_unit "-${_unit}")
     endif()
-    _sorvane_discover(${area} unit "${_unit}" 60
+    _sorvane_discover(${area} unit "${_unit}" ${_unit_timeout}
         [=[ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;PULSE_SERVER=set:unix:/nonexistent"]=])
     if(_program)
         _sorvane_discover(${area} program "${_program}" ${ARG_TIMEOUT} "RESOURCE_GROUPS environment:1")

@@ -59,8 +59,20 @@ inline std::string pointerTo(int x, int y) {
            std::to_string(y);
 }
 
+// How many times longer every wait lasts: the sanitizer build runs the program several times
+// slower, and scripts/test-asan says so in SORVANE_TEST_WAIT_SCALE.
+inline double waitScale() {
+    static const double scale = [] {
+        const char* text = std::getenv("SORVANE_TEST_WAIT_SCALE");
+        const double value = text != nullptr ? std::atof(text) : 1;
+        return value >= 1 ? value : 1.0;
+    }();
+    return scale;
+}
+
 inline bool waitFor(const std::function<bool()>& done, double seconds = 30) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(seconds * waitScale());
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) {
             return false;
