@@ -60,7 +60,7 @@ protected:
     // drawn in red.
     int redPixels() const {
         const Geometry m = geometryOf(meter_);
-        const std::vector<unsigned char> pixels = screenPixels(m.x, m.y, m.width, m.height);
+        const std::vector<unsigned char> pixels = windowPixels(meter_, 0, 0, m.width, m.height);
         int count = 0;
         for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
             count += pixels[i] >= 180 && pixels[i + 1] <= 90 && pixels[i + 2] <= 90 ? 1 : 0;
@@ -118,8 +118,15 @@ TEST_F(PickerProgramTest, TheWheelPreviewsIntoTheMeterOkKeepsCancelRestores) {
     key(picker, "alt+o");
     EXPECT_TRUE(waitFor([this] { return pickerClosed(); }, 5)) << "Alt+O is the OK button";
     key(optionsWindow, "alt+o");
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_GT(redPixels(), previewed) << before << " red pixels before\n" << log();
+    EXPECT_TRUE(waitFor([&] { return redPixels() > previewed; }, 5))
+        << before << " red pixels before, " << redPixels() << " after OK\n"
+        << log();
+    // Kept, not only shown for a moment: a second later the red clock is still what settles
+    // (mutter may have the window redrawn after the dialog goes, so one read can catch that).
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(waitFor([&] { return redPixels() > previewed; }, 5))
+        << before << " red pixels before, " << redPixels() << " a second after OK\n"
+        << log();
     EXPECT_NE(readFile(root_ / "config" / "sorvane" / "ColorDialog.ini").find("[RecentColors]"),
               std::string::npos);
     EXPECT_EQ(close(), 0) << log();

@@ -164,6 +164,17 @@ inline std::vector<unsigned char> screenPixels(int x, int y, int width, int heig
     return {};
 }
 
+// What a window shows in a rectangle of it (window coordinates): the screen where it can be
+// read, else the window's own pixels, whichever window the manager has on top there.
+inline std::vector<unsigned char> windowPixels(const std::string& window, int x, int y, int width,
+                                               int height) {
+    if (!screenReadable()) {
+        return importPixels(window, x, y, width, height);
+    }
+    const Geometry at = geometryOf(window);
+    return importPixels("root", at.x + x, at.y + y, width, height);
+}
+
 // Whether the window manager shows its frame around a window: it reports a frame, and where the
 // manager leaves its last report standing once the frame is gone (mutter), the window still
 // sits in the manager's frame window rather than on the root.

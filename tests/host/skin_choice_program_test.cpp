@@ -74,11 +74,8 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
 
     // The part of the meter the dialog does not cover.
     const int top = std::max(m.y, d.y + d.height + 10);
-    // Where the screen cannot be read, the meter's own pixels: the topmost window under a
-    // corner could be the dialog, wherever the manager chose to put it after all.
     const auto picture = [&] {
-        return screenReadable() ? screenPixels(m.x, top, m.width, m.y + m.height - top)
-                                : importPixels(meter, 0, top - m.y, m.width, m.y + m.height - top);
+        return windowPixels(meter, 0, top - m.y, m.width, m.y + m.height - top);
     };
     const auto before = picture();
     const int area = m.width * (m.y + m.height - top);
