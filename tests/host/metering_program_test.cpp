@@ -48,9 +48,11 @@ protected:
     }
 
     // The upper part of the left gauge of the meter placed above, where the needle swings and
-    // the face lights up; the clock's text lies below it.
-    static std::vector<unsigned char> gaugeTop() {
-        return screenPixels(300 + 70, 300 + 20, 200, 60);
+    // the face lights up; the clock's text lies below it. Read from the meter itself where the
+    // screen cannot be read: mutter may put the options dialog over it, wherever it was asked.
+    std::vector<unsigned char> gaugeTop() const {
+        const Geometry at = geometryOf(meterWindow_);
+        return windowPixels(meterWindow_, 300 + 70 - at.x, 300 + 20 - at.y, 200, 60);
     }
 
     // Starts the meter and lets it fall silent, well past the 101 silent readings after which
@@ -59,6 +61,8 @@ protected:
     void startAndLetRest(const std::vector<std::string>& arguments = {}) {
         start(arguments);
         ASSERT_TRUE(waitForMeter()) << log();
+        // The only window of that title until the options dialog opens.
+        meterWindow_ = window("Sorvane - Brivex");
         ASSERT_TRUE(waitForPageLoaded()) << log();
         std::this_thread::sleep_for(std::chrono::seconds(4));
         rest_ = gaugeTop();
@@ -75,6 +79,7 @@ protected:
         return waitFor([this] { return differingPixels(rest_, gaugeTop()) < 100; }, seconds);
     }
 
+    std::string meterWindow_;
     std::vector<unsigned char> rest_;
     fs::path tone_;
     pid_t player_ = -1;
