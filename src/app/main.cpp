@@ -132,7 +132,6 @@ int main(int argc, char** argv) {
         }
         return kNoDisplay;
     }
-    Gtk::Main kit(argc, argv);
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const std::filesystem::path folder = sorvane::programFolder(
         executablePath(argv[0]),
@@ -144,7 +143,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sorvane: warning: cannot create the folder %s: %s\n", folder.c_str(),
                      error.message().c_str());
     }
-    sorvane::Form1 form(folder, source);
+    // Begun before the toolkit builds the window, which takes about as long on the other core.
+    sorvane::StartupFiles startupFiles(folder / "skins");
+    Gtk::Main kit(argc, argv);
+    sorvane::Form1 form(folder, startupFiles, source);
     form.load();
     form.show();
     Gtk::Main::run();

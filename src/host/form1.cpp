@@ -4,7 +4,6 @@
 #include "audio/current_level.h"
 #include "host/input_shape.h"
 #include "host/settings_store.h"
-#include "platform/font_registration.h"
 #include "platform/guarded.h"
 #include "platform/ini_file.h"
 #include "platform/message_pump.h"
@@ -12,7 +11,6 @@
 #include "platform/screen_metrics.h"
 #include "platform/uri_opener.h"
 #include "skins/option_files.h"
-#include "skins/skin_installer.h"
 
 #include <gtkmm/icontheme.h>
 #include <gtkmm/messagedialog.h>
@@ -35,11 +33,6 @@ namespace {
 
 constexpr const char* kCaption = "Sorvane - Brivex";
 constexpr const char* kTitle = "Sorvane";
-// The built-in skins: one archive per top-level skin, named in the skins folder as the
-// installer expects and in the bundle as it carries them. A first start shows the first name
-// in the skin list, so the others' names sort after Brivex.
-constexpr std::pair<const char*, const char*> kBuiltInSkinArchives[] = {
-    {"Brivex.zip", "BRIVEX.ZIP"}, {"Ember.zip", "EMBER.ZIP"}, {"Studio.zip", "STUDIO.ZIP"}};
 constexpr const char* kTip =
     "Tip: Double click to size 2X. Right click for options. Use the mouse scroll wheel over the "
     "left to adjust the volume and the right to adjust the gain. Hold Ctrl and use wheel to "
@@ -55,7 +48,8 @@ constexpr unsigned kFocusRecheckMs = 200;
 
 } // namespace
 
-Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun)
+Form1::Form1(fs::path programFolder, StartupFiles& startupFiles,
+             std::optional<SoundSource> sourceForThisRun)
     : pageClockDriver(pageClock), meterPage(programFolder, pageClock), WebBrowser1(meterPage),
       metering(
           options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
@@ -67,7 +61,7 @@ Form1::Form1(fs::path programFolder, std::optional<SoundSource> sourceForThisRun
       volumeMirror(
           meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); },
           VolumeMirror::endpointFactory([this] { return source_; })),
-      programFolder_(std::move(programFolder)),
+      programFolder_(std::move(programFolder)), startupFiles_(startupFiles),
       // The screen's factors, not this window's accessors, which return these very members.
       tppx_(static_cast<float>(sorvane::twipsPerPixelX())),
       tppy_(static_cast<float>(sorvane::twipsPerPixelY())),
@@ -160,8 +154,6 @@ void Form1::load() {
         endpointMeter_ = std::make_unique<clsIAudioMeterInformation>(source_);
         meteringLoop.setMeter(endpointMeter_.get());
     });
-    guarded("embedded resources", [this] { installEmbeddedResources(); });
-    guarded("skin installer", [this] { installSkins(skinsFolder()); });
     guarded("play-control images", [this] {
         const std::pair<const char*, const char*> images[] = {
             {"playpause.png", "PLAYPAUSE.PNG"}, {"prev.png", "PREV.PNG"}, {"next.png", "NEXT.PNG"}};
@@ -172,6 +164,7 @@ void Form1::load() {
         }
     });
     guarded("navigate", [this] {
+        startupFiles_.waitForSkin(kPageDefaultSkin);
         // The page's own load is the first navigation; its completion is raised from the main
         // loop, as a view reports a loaded document after the load has returned.
         meterPage.load();
@@ -188,6 +181,7 @@ void Form1::load() {
     guarded("focus out", [this] { focusOutHandling(); });
     guarded("geometry", [this] { restoreGeometry(); });
     guarded("skin", [this] {
+        startupFiles_.waitForAll();
         skins_.loadskins();
         // The stored size is the one the skin's gauges give the placed window.
         writePosition();
@@ -230,20 +224,6 @@ void Form1::restoreOptionsPosition() {
     }
     dialogLeft_ = left;
     dialogTop_ = top;
-}
-
-void Form1::installEmbeddedResources() {
-    if (fileExists(skinsFolder())) {
-        return;
-    }
-    fs::create_directory(skinsFolder());
-    const fs::path font = skinsFolder() / "digital-7 (mono).ttf";
-    if (writeResource(font, "FONT")) {
-        registerFont(font);
-    }
-    for (const auto& [file, resource] : kBuiltInSkinArchives) {
-        writeResource(skinsFolder() / file, resource);
-    }
 }
 
 void Form1::restoreGeometry() {

@@ -9,6 +9,7 @@
 #include "host/page_view.h"
 #include "host/pointer_handler.h"
 #include "host/pointer_side.h"
+#include "host/startup_files.h"
 #include "host/volume_mirror.h"
 #include "host/window_placement.h"
 #include "page/meter_page.h"
@@ -43,8 +44,9 @@ class Form1 : public Gtk::Window, public MeterWindow {
 
 public:
     // A source given for this run replaces the stored one until the user chooses another.
-    explicit Form1(std::filesystem::path programFolder,
-                   std::optional<SoundSource> sourceForThisRun = std::nullopt);
+    // The startup files' work is under way on its own thread; the load waits for what it needs.
+    Form1(std::filesystem::path programFolder, StartupFiles& startupFiles,
+          std::optional<SoundSource> sourceForThisRun = std::nullopt);
     ~Form1() override;
 
     // Everything the window does before it first shows.
@@ -121,7 +123,6 @@ private:
     void closeRequest();
     [[noreturn]] void unload();
     void documentEvent(const DocumentEvent& event);
-    void installEmbeddedResources();
     void restoreGeometry();
     void showFirstStartTip();
     void openHelpWhenSilent();
@@ -134,6 +135,7 @@ private:
     GuardReading burnInGuardReading() const;
 
     std::filesystem::path programFolder_;
+    StartupFiles& startupFiles_;
     Gtk::Layout layout_;
     float tppx_;
     float tppy_;

@@ -72,7 +72,7 @@ void MeterPage::load() {
     if (loaded_) {
         return;
     }
-    changeskinfunc("skins\\Brivex\\");
+    changeskinfunc(std::string("skins\\") + kPageDefaultSkin + "\\");
     createGauges();
     clockTimer_ = clock_.setInterval([this] { forceclockupdate(); }, 1000);
     for (PlayControl& control : playControls_) {

@@ -19,6 +19,9 @@
 
 namespace sorvane {
 
+// The skin folder the page wears from its own load until the host chooses one.
+inline constexpr const char* kPageDefaultSkin = "Brivex";
+
 // The page-wide state both gauges and the page's handlers share.
 struct PageGlobals {
     double vuscale = 0.5;

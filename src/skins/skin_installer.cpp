@@ -390,6 +390,11 @@ void installSkins(const fs::path& skinsFolder) {
 }
 
 void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits) {
+    installSkins(skinsFolder, limits, {});
+}
+
+void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits,
+                  const std::function<void(const std::string& skin)>& tried) {
     try {
         std::vector<std::string> archives;
         std::error_code ec;
@@ -417,14 +422,15 @@ void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits) 
             const std::string base = baseName(name);
             // Marked before it is unpacked: an archive that kept its name would be unpacked
             // again at every start, over the settings the user has since given the skin.
-            const std::optional<fs::path> installed = markInstalled(skinsFolder, name, base);
-            if (!installed) {
-                continue;
+            if (const std::optional<fs::path> installed = markInstalled(skinsFolder, name, base)) {
+                if (skinsFd.valid()) {
+                    extract(*installed, skinsFd.get(), name, base, limits);
+                } else {
+                    warn(name, "cannot open the skins folder: " + errnoText(errno));
+                }
             }
-            if (skinsFd.valid()) {
-                extract(*installed, skinsFd.get(), name, base, limits);
-            } else {
-                warn(name, "cannot open the skins folder: " + errnoText(errno));
+            if (tried) {
+                tried(base);
             }
         }
     } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace sorvane {
@@ -26,5 +28,9 @@ struct SkinArchiveLimits {
 // Never throws.
 void installSkins(const std::filesystem::path& skinsFolder);
 void installSkins(const std::filesystem::path& skinsFolder, const SkinArchiveLimits& limits);
+// The same, telling after each archive it tried the name of its skin folder, so a caller on
+// another thread can go on with one skin while the others still unpack.
+void installSkins(const std::filesystem::path& skinsFolder, const SkinArchiveLimits& limits,
+                  const std::function<void(const std::string& skin)>& tried);
 
 } // namespace sorvane
