@@ -40,7 +40,11 @@ void releaseBundlePages(GResource* bundle, const std::string& path, const void* 
 
 } // namespace
 
-std::optional<std::string> loadResource(std::string_view name) {
+namespace {
+
+// Hands the named resource's bytes, where the bundle keeps them, to use; false when the
+// program does not carry it.
+template <typename Use> bool withResource(std::string_view name, Use&& use) {
     // Referencing the bundle keeps the linker from dropping it: it registers itself when
     // loaded, and nothing else names it.
     static GResource* const bundle = sorvane_get_resource();
@@ -48,24 +52,34 @@ std::optional<std::string> loadResource(std::string_view name) {
     GBytes* bytes = g_resource_lookup_data(bundle, path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE,
                                            nullptr);
     if (bytes == nullptr) {
-        return std::nullopt;
+        return false;
     }
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string content(data, size);
+    use(std::string_view(data, size));
     releaseBundlePages(bundle, path, data, size);
     g_bytes_unref(bytes);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> loadResource(std::string_view name) {
+    std::optional<std::string> content;
+    withResource(name, [&](std::string_view bytes) { content.emplace(bytes); });
     return content;
 }
 
 bool writeResource(const std::filesystem::path& file, std::string_view name) {
-    const auto content = loadResource(name);
-    if (!content) {
+    // Written straight from where the bundle keeps it: a copy of the skins (megabytes) would
+    // cost as much again in fresh memory.
+    bool written = false;
+    if (!withResource(name, [&](std::string_view bytes) { written = !replaceFile(file, bytes); })) {
         std::fprintf(stderr, "sorvane: warning: resource %.*s is missing from the program\n",
                      static_cast<int>(name.size()), name.data());
         return false;
     }
-    if (!replaceFile(file, *content)) {
+    if (written) {
         return true;
     }
     std::fprintf(stderr, "sorvane: warning: cannot write %s\n", file.c_str());
