@@ -18,6 +18,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,9 @@ void Form1::load() {
         writePosition();
     });
     guarded("options position", [this] { restoreOptionsPosition(); });
+    // The start's decoding and unpacking threads freed their buffers into arenas of their
+    // own, which keep the pages (about a megabyte) for the whole run unless handed back.
+    malloc_trim(0);
 }
 
 Form2& Form1::dialog() {
