@@ -1,8 +1,8 @@
 #include "host/startup_files.h"
 
+#include "support/temp_folder.h"
 #include "support/zip_maker.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -25,16 +25,8 @@ std::set<std::string> entries(const fs::path& folder) {
 
 class StartupFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "startup_files_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        skins_ = dir_ / "skins";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
-    fs::path skins_;
+    testing::TempFolder folder_{"startup-files"};
+    const fs::path skins_ = folder_.path() / "skins";
 };
 
 // The page waits for its default skin only; the skin list waits for all of them.
