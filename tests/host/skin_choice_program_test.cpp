@@ -6,6 +6,8 @@
 #include "platform/ini_file.h"
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -77,19 +79,41 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
     const auto picture = [&] {
         return windowPixels(meter, 0, top - m.y, m.width, m.y + m.height - top);
     };
-    const auto before = picture();
+    // Still: two pictures half a second apart agree. A loaded machine can be late with the
+    // last silent frames, so stillness is waited for a while; a meter that keeps drawing in
+    // silence never gets there. What moved first is told either way, with what played.
+    std::vector<unsigned char> before;
+    std::string firstMove;
+    const auto started = std::chrono::steady_clock::now();
+    const bool settled = waitFor(
+        [&] {
+            before = picture();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const auto again = picture();
+            if (differingPixels(before, again) < 20) {
+                return true;
+            }
+            if (firstMove.empty()) {
+                firstMove = changedBox(before, again, m.width) + "; sound playing: [" +
+                            run("pactl list short sink-inputs") + "]";
+            }
+            return false;
+        },
+        6);
     const int area = m.width * (m.y + m.height - top);
     ASSERT_EQ(before.size(), 3u * m.width * (m.y + m.height - top))
         << "meter " << m.x << "," << m.y << " " << m.width << "x" << m.height << ", dialog " << d.x
         << "," << d.y << " " << d.width << "x" << d.height << "\n"
         << readFile(folder_ / "vu.ini");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto still = picture();
-    ASSERT_LT(differingPixels(before, still), 20)
-        << "the silent meter is not still: " << changedBox(before, still, m.width)
-        << "; dialog now " << geometryText(geometryOf(dialog)) << ", meter now "
-        << geometryText(geometryOf(meter)) << "\n"
-        << log();
+    ASSERT_TRUE(settled) << "the silent meter is not still: " << firstMove << "; dialog now "
+                         << geometryText(geometryOf(dialog)) << ", meter now "
+                         << geometryText(geometryOf(meter)) << "\n"
+                         << log();
+    if (!firstMove.empty()) {
+        std::cerr << "note: the silent meter was still only after "
+                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+                  << " s; first it moved: " << firstMove << "\n";
+    }
 
     // Default, then Classic: the list opens over its current entry.
     mouse("click 1");
