@@ -17,8 +17,9 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -48,7 +48,7 @@ StartupFiles::~StartupFiles() {
 void StartupFiles::run() {
     guarded("embedded resources", [this] { writeEmbeddedResources(skinsFolder_); });
     // The font is in place now; the page starts at its default scale.
-    prepareGaugeFonts(gaugeFontPixels(PageGlobals{}.vuscale));
+    guarded("gauge font", [] { prepareGaugeFonts(gaugeFontPixels(PageGlobals{}.vuscale)); });
     guarded("skin installer", [this] {
         installSkins(skinsFolder_, SkinArchiveLimits{},
                      [this](const std::string& skin) { tried(skin); });

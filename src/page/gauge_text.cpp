@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <mutex>
-#include <filesystem>
 #include <string>
 
 namespace sorvane {
@@ -64,27 +64,25 @@ bool fontKnown(const char* family) {
     return known;
 }
 
-// The gauge font comes with the program. Where the desktop does not know it yet (the first
-// start copies it into the user's fonts only after this process has read them), the copy
-// inside the program is handed to this process's font configuration, and the page draws its
-// texts through a font map made after that.
+// The gauge font comes with the program. Where the desktop does not know it (the first start
+// could not copy it into the user's fonts, or the font configuration does not look there),
+// the copy inside the program is handed to this process's font configuration, and the page
+// draws its texts through a font map made after that.
 PangoFontMap* makeGaugeFontMap() {
-    {
-        if (!fontKnown("Digital-7 Mono")) {
-            const std::filesystem::path folder = std::filesystem::path(g_get_user_cache_dir()) / "sorvane";
-            const std::filesystem::path font = folder / "digital-7-mono.ttf";
-            std::error_code error;
-            std::filesystem::create_directories(folder, error);
-            if (!std::filesystem::exists(font, error)) {
-                // Appears only whole, so another process starting at the same time never
-                // reads half a font.
-                writeResource(font, "FONT");
-            }
-            if (!FcConfigAppFontAddFile(FcConfigGetCurrent(),
-                                        reinterpret_cast<const FcChar8*>(font.c_str()))) {
-                std::fprintf(stderr, "sorvane: warning: the gauge font cannot be used; the "
-                                     "texts are drawn in the default font\n");
-            }
+    if (!fontKnown("Digital-7 Mono")) {
+        const std::filesystem::path folder = std::filesystem::path(g_get_user_cache_dir()) / "sorvane";
+        const std::filesystem::path font = folder / "digital-7-mono.ttf";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (!std::filesystem::exists(font, error)) {
+            // Appears only whole, so another process starting at the same time never
+            // reads half a font.
+            writeResource(font, "FONT");
+        }
+        if (!FcConfigAppFontAddFile(FcConfigGetCurrent(),
+                                    reinterpret_cast<const FcChar8*>(font.c_str()))) {
+            std::fprintf(stderr, "sorvane: warning: the gauge font cannot be used; the "
+                                 "texts are drawn in the default font\n");
         }
     }
     return pango_cairo_font_map_new();

@@ -38,10 +38,6 @@ void releaseBundlePages(GResource* bundle, const std::string& path, const void* 
     }
 }
 
-} // namespace
-
-namespace {
-
 // Hands the named resource's bytes, where the bundle keeps them, to use; false when the
 // program does not carry it.
 template <typename Use> bool withResource(std::string_view name, Use&& use) {
