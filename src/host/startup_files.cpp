@@ -1,7 +1,5 @@
 #include "host/startup_files.h"
 
-#include "page/gauge_text.h"
-#include "page/meter_page.h"
 #include "platform/font_registration.h"
 #include "platform/guarded.h"
 #include "platform/resource_writer.h"
@@ -47,8 +45,6 @@ StartupFiles::~StartupFiles() {
 
 void StartupFiles::run() {
     guarded("embedded resources", [this] { writeEmbeddedResources(skinsFolder_); });
-    // The font is in place now; the page starts at its default scale.
-    guarded("gauge font", [] { prepareGaugeFonts(gaugeFontPixels(PageGlobals{}.vuscale)); });
     guarded("skin installer", [this] {
         installSkins(skinsFolder_, SkinArchiveLimits{},
                      [this](const std::string& skin) { tried(skin); });

@@ -526,7 +526,8 @@ void FPSMeter::drawTexts() {
         return;
     }
     const auto color = colorOf(page_, In::datecolor, 0.7);
-    const double fontPixels = gaugeFontPixels(g.vuscale);
+    // 60 points of the page's font at this scale, in pixels.
+    const double fontPixels = 60 * g.vuscale * 4 / 3;
     canvas_.pixelsChanged();
     text_.draw(canvas_.context(), *text, fontPixels, color.value_or(PageColor{0, 0, 0, 0}),
                width / 2, height - 100 * g.vuscale);

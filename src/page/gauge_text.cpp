@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <future>
-#include <mutex>
 #include <string>
 
 namespace sorvane {
@@ -68,57 +66,27 @@ bool fontKnown(const char* family) {
 // could not copy it into the user's fonts, or the font configuration does not look there),
 // the copy inside the program is handed to this process's font configuration, and the page
 // draws its texts through a font map made after that.
-PangoFontMap* makeGaugeFontMap() {
-    if (!fontKnown("Digital-7 Mono")) {
-        const std::filesystem::path folder = std::filesystem::path(g_get_user_cache_dir()) / "sorvane";
-        const std::filesystem::path font = folder / "digital-7-mono.ttf";
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (!std::filesystem::exists(font, error)) {
-            // Appears only whole, so another process starting at the same time never
-            // reads half a font.
-            writeResource(font, "FONT");
-        }
-        if (!FcConfigAppFontAddFile(FcConfigGetCurrent(),
-                                    reinterpret_cast<const FcChar8*>(font.c_str()))) {
-            std::fprintf(stderr, "sorvane: warning: the gauge font cannot be used; the "
-                                 "texts are drawn in the default font\n");
-        }
-    }
-    return pango_cairo_font_map_new();
-}
-
-// Made once, on the thread that asks first: the main thread's first text, or the preparation.
-std::shared_future<PangoFontMap*>& fontMapFuture() {
-    static std::shared_future<PangoFontMap*> future;
-    return future;
-}
-std::once_flag fontMapStarted;
-
 PangoFontMap* gaugeFontMap() {
-    std::call_once(fontMapStarted, [] {
-        fontMapFuture() = std::async(std::launch::deferred, makeGaugeFontMap).share();
-    });
-    return fontMapFuture().get();
-}
-
-// A layout of the text in the gauge font at this size, drawn unhinted and greyscale.
-PangoLayout* gaugeLayout(PangoFontMap* map, const std::string& text, double fontPixels) {
-    PangoContext* context = pango_font_map_create_context(map);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    PangoLayout* layout = pango_layout_new(context);
-    g_object_unref(context);
-    PangoFontDescription* font = pango_font_description_from_string(kGaugeFonts);
-    pango_font_description_set_absolute_size(font, fontPixels * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-    return layout;
+    static PangoFontMap* const map = [] {
+        if (!fontKnown("Digital-7 Mono")) {
+            const std::filesystem::path folder = std::filesystem::path(g_get_user_cache_dir()) / "sorvane";
+            const std::filesystem::path font = folder / "digital-7-mono.ttf";
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            if (!std::filesystem::exists(font, error)) {
+                // Appears only whole, so another process starting at the same time never
+                // reads half a font.
+                writeResource(font, "FONT");
+            }
+            if (!FcConfigAppFontAddFile(FcConfigGetCurrent(),
+                                        reinterpret_cast<const FcChar8*>(font.c_str()))) {
+                std::fprintf(stderr, "sorvane: warning: the gauge font cannot be used; the "
+                                     "texts are drawn in the default font\n");
+            }
+        }
+        return pango_cairo_font_map_new();
+    }();
+    return map;
 }
 
 } // namespace
@@ -181,7 +149,19 @@ void GaugeText::render(const std::string& text, double fontPixels, const PageCol
     if (text.empty() || fontPixels > 2000) {
         return;
     }
-    PangoLayout* layout = gaugeLayout(gaugeFontMap(), text, fontPixels);
+    PangoContext* context = pango_font_map_create_context(gaugeFontMap());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string(kGaugeFonts);
+    pango_font_description_set_absolute_size(font, fontPixels * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     PangoRectangle ink;
     PangoRectangle logical;
     pango_layout_get_extents(layout, &ink, &logical);
@@ -219,33 +199,7 @@ void GaugeText::render(const std::string& text, double fontPixels, const PageCol
         anchorY_ = top + baseline;
     }
     g_object_unref(layout);
-}
-
-double gaugeFontPixels(double scale) {
-    // 60 points of the page's font, in pixels.
-    return 60 * scale * 4 / 3;
-}
-
-void prepareGaugeFonts(double fontPixels) {
-    std::call_once(fontMapStarted, [fontPixels] {
-        fontMapFuture() = std::async(std::launch::async, [fontPixels] {
-                              PangoFontMap* map = makeGaugeFontMap();
-                              // Today's texts, drawn once where nobody sees them: the font is
-                              // matched (a sort over every font installed), the text shaped
-                              // and its glyphs rendered into the caches the page draws from.
-                              const std::int64_t now = g_get_real_time() / 1000;
-                              PangoLayout* layout = gaugeLayout(
-                                  map, gaugeDateText(localeLongDate(now)) + localeTime(now),
-                                  fontPixels);
-                              SurfacePtr scratch = adoptSurface(
-                                  cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-                              cairo_t* cr = cairo_create(scratch.get());
-                              pango_cairo_show_layout(cr, layout);
-                              cairo_destroy(cr);
-                              g_object_unref(layout);
-                              return map;
-                          }).share();
-    });
+    g_object_unref(context);
 }
 
 } // namespace sorvane

@@ -22,15 +22,6 @@ std::string gaugeDateText(std::string_view localeText);
 std::string localeLongDate(std::int64_t epochMs);
 std::string localeTime(std::int64_t epochMs);
 
-// The gauge texts' size in pixels at a page scale.
-double gaugeFontPixels(double scale);
-
-// Makes the gauge font ready for texts of this size on a thread of its own: reading the font
-// configuration, matching the font and rendering the first glyphs would otherwise hold up the
-// page's first frame by tens of milliseconds. The first text waits for it. Call it once the
-// gauge font is in place, so the font configuration finds it.
-void prepareGaugeFonts(double fontPixels);
-
 // One gauge text as the page draws it: four faint grey shadows three pixels around it, then
 // the text in its color, centred on x with its baseline on y. The drawing is kept as a small
 // surface and redrawn only when the text, the color or the size changes: the clock changes
