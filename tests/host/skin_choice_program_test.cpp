@@ -6,8 +6,6 @@
 #include "platform/ini_file.h"
 
 #include <algorithm>
-#include <chrono>
-#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -79,41 +77,22 @@ TEST_F(SkinChoiceProgramTest, ASkinChosenInSilenceShowsAtOnceAndTheMeterStillTak
     const auto picture = [&] {
         return windowPixels(meter, 0, top - m.y, m.width, m.y + m.height - top);
     };
-    // Still: two pictures half a second apart agree. A loaded machine can be late with the
-    // last silent frames, so stillness is waited for a while; a meter that keeps drawing in
-    // silence never gets there. What moved first is told either way, with what played.
-    std::vector<unsigned char> before;
-    std::string firstMove;
-    const auto started = std::chrono::steady_clock::now();
-    const bool settled = waitFor(
-        [&] {
-            before = picture();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            const auto again = picture();
-            if (differingPixels(before, again) < 20) {
-                return true;
-            }
-            if (firstMove.empty()) {
-                firstMove = changedBox(before, again, m.width) + "; sound playing: [" +
-                            run("pactl list short sink-inputs") + "]";
-            }
-            return false;
-        },
-        6);
+    const auto before = picture();
     const int area = m.width * (m.y + m.height - top);
     ASSERT_EQ(before.size(), 3u * m.width * (m.y + m.height - top))
         << "meter " << m.x << "," << m.y << " " << m.width << "x" << m.height << ", dialog " << d.x
         << "," << d.y << " " << d.width << "x" << d.height << "\n"
         << readFile(folder_ / "vu.ini");
-    ASSERT_TRUE(settled) << "the silent meter is not still: " << firstMove << "; dialog now "
-                         << geometryText(geometryOf(dialog)) << ", meter now "
-                         << geometryText(geometryOf(meter)) << "\n"
-                         << log();
-    if (!firstMove.empty()) {
-        std::cerr << "note: the silent meter was still only after "
-                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
-                  << " s; first it moved: " << firstMove << "\n";
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto still = picture();
+    // What played is told with what moved: a stream left on the test's sound server lights
+    // the face as a fault of the meter's would.
+    ASSERT_LT(differingPixels(before, still), 20)
+        << "the silent meter is not still: " << changedBox(before, still, m.width)
+        << "; sound playing: [" << run("pactl list short sink-inputs") << "]; dialog now "
+        << geometryText(geometryOf(dialog)) << ", meter now " << geometryText(geometryOf(meter))
+        << "\n"
+        << log();
 
     // Default, then Classic: the list opens over its current entry.
     mouse("click 1");
