@@ -1,5 +1,10 @@
 #include "platform/program_folder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace sorvane {
@@ -16,6 +21,41 @@ bool installedLayout(const fs::path& executableFolder) {
     return fs::is_directory(executableFolder.parent_path() / "share" / "sorvane", error);
 }
 
+// What a run reads from a program folder it cannot write; the skins are linked, not copied.
+constexpr const char* kCopiedFiles[] = {"vu.ini", "playpause.png", "prev.png", "next.png"};
+
+// Asked of the system rather than tried with a file: a try would touch the folder at every
+// start. A read-only file system and a folder of another user both answer here.
+std::error_code cannotWrite(const fs::path& folder) {
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return {errno, std::generic_category()};
+    }
+    return {};
+}
+
+fs::path makeStandIn(const fs::path& programFolder, const fs::path& temporaryFolder) {
+    std::string name = (temporaryFolder / "sorvane-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        return {};
+    }
+    const fs::path folder = name;
+    // Each file and link on its own: one that cannot be had leaves the rest.
+    std::error_code ignored;
+    for (const char* file : kCopiedFiles) {
+        fs::copy_file(programFolder / file, folder / file, ignored);
+    }
+    fs::create_directory(folder / "skins", ignored);
+    std::error_code error;
+    for (fs::directory_iterator it(programFolder / "skins", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_directory(ignored)) {
+            fs::create_directory_symlink(it->path(), folder / "skins" / it->path().filename(),
+                                         ignored);
+        }
+    }
+    return folder;
+}
+
 } // namespace
 
 fs::path programFolder(const fs::path& executable, const std::optional<std::string>& xdgDataHome,
@@ -30,6 +70,30 @@ fs::path programFolder(const fs::path& executable, const std::optional<std::stri
         return fs::path(*xdgDataHome) / "sorvane";
     }
     return home / ".local" / "share" / "sorvane";
+}
+
+RunFolder prepareRunFolder(const fs::path& programFolder, const fs::path& temporaryFolder) {
+    std::error_code error;
+    fs::create_directories(programFolder, error);
+    if (!error) {
+        error = cannotWrite(programFolder);
+    }
+    if (!error) {
+        return {programFolder, true, {}};
+    }
+    const fs::path standIn = makeStandIn(programFolder, temporaryFolder);
+    std::fprintf(stderr,
+                 "sorvane: warning: cannot write the folder %s (%s); settings and skins are not "
+                 "kept after this run\n",
+                 programFolder.c_str(), error.message().c_str());
+    return {standIn.empty() ? programFolder : standIn, false, standIn};
+}
+
+void endRun(const RunFolder& folder) {
+    if (!folder.standIn.empty()) {
+        std::error_code ignored;
+        fs::remove_all(folder.standIn, ignored);
+    }
 }
 
 } // namespace sorvane
