@@ -1,5 +1,6 @@
 #include "platform/program_folder.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,13 +25,19 @@ bool installedLayout(const fs::path& executableFolder) {
 // What a run reads from a program folder it cannot write; the skins are linked, not copied.
 constexpr const char* kCopiedFiles[] = {"vu.ini", "playpause.png", "prev.png", "next.png"};
 
-// Asked of the system rather than tried with a file: a try would touch the folder at every
-// start. A read-only file system and a folder of another user both answer here.
+// Tried with a file that never gets a name, so the folder is not touched: a read-only file
+// system, a folder of another user and a process without the right all answer here. Where the
+// file system cannot make such a file, the system is asked instead.
 std::error_code cannotWrite(const fs::path& folder) {
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        return {errno, std::generic_category()};
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
     }
-    return {};
+    if ((errno == EOPNOTSUPP || errno == EISDIR) && ::access(folder.c_str(), W_OK | X_OK) == 0) {
+        return {};
+    }
+    return {errno, std::generic_category()};
 }
 
 fs::path makeStandIn(const fs::path& programFolder, const fs::path& temporaryFolder) {
