@@ -110,6 +110,18 @@ std::optional<int> parseCommandLine(int& argc, char**& argv,
     return std::nullopt;
 }
 
+// Where a run whose program folder cannot be written keeps its files: the user's runtime
+// folder, which the session empties at logout, else the temporary folder.
+std::filesystem::path standInParent() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    if (runtime != nullptr && std::filesystem::path(runtime).is_absolute() &&
+        std::filesystem::is_directory(runtime, error)) {
+        return runtime;
+    }
+    return g_get_tmp_dir();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -138,7 +150,7 @@ int main(int argc, char** argv) {
                                dataHome != nullptr ? std::optional<std::string>(dataHome)
                                                    : std::nullopt,
                                g_get_home_dir()),
-        g_get_tmp_dir());
+        standInParent());
     // Begun before the toolkit builds the window, which takes about as long on the other core.
     sorvane::StartupFiles startupFiles(folder.path / "skins",
                                        folder.kept ? sorvane::StartupWrites::Everything

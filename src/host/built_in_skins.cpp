@@ -176,6 +176,22 @@ bool restoreArchivedFiles(std::string_view archive, const std::vector<std::strin
     return all;
 }
 
+bool noBuiltInSkinTrace(const fs::path& skinsFolder) {
+    for (const BuiltInSkin& skin : kBuiltInSkins) {
+        const std::string name(skin.folder);
+        std::string installedName = name;
+        installedName.append(kInstalledArchiveEnding);
+        for (const fs::path& trace :
+             {skinsFolder / name, skinsFolder / (name + ".zip"), skinsFolder / installedName}) {
+            std::error_code error;
+            if (fs::exists(fs::symlink_status(trace, error))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool prepareBuiltInSkin(const fs::path& skinsFolder, const BuiltInSkin& skin) {
     const std::string name(skin.folder);
     const fs::path waiting = skinsFolder / (name + ".zip");

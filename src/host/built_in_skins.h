@@ -40,6 +40,10 @@ std::vector<std::string> filesMissingFrom(const std::filesystem::path& skinFolde
 bool restoreArchivedFiles(std::string_view archive, const std::vector<std::string>& paths,
                           const std::filesystem::path& skinFolder);
 
+// Whether the skins folder shows nothing of any built-in skin (no folder, no archive, no
+// installed archive): then no first start has got as far as writing them.
+bool noBuiltInSkinTrace(const std::filesystem::path& skinsFolder);
+
 // Brings one built-in skin to what a start leaves in the skins folder. With neither its folder
 // nor an archive of it there (a start cut short before it, an upgrade from a version without
 // it), its archive is written for the installer. A folder unpacked from this very archive (its

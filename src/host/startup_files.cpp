@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The font and the skins the program carries, wherever they are missing. Each skin that has no
-// archive waiting is told tried at once, so the page, which waits for its default skin only,
+// The skins the program carries, wherever they are missing, and the font with them at a start
+// that finds none of them (a first start, or one cut short before it wrote them). Each skin that
+// has no archive waiting is told tried at once, so the page, which waits for its default skin only,
 // goes on while the others are written and unpacked. False when there is no skins folder.
 bool writeBuiltIns(const fs::path& skinsFolder, StartupWrites writes,
                    const std::function<void(const std::string&)>& tried) {
@@ -29,9 +30,11 @@ bool writeBuiltIns(const fs::path& skinsFolder, StartupWrites writes,
                      skinsFolder.c_str(), error.message().c_str());
         return false;
     }
+    // Registered once, by the first start: a later one that finds the font file gone leaves
+    // the user's fonts alone, and the page carries its own copy for a desktop without it.
     const fs::path font = skinsFolder / "digital-7 (mono).ttf";
-    if (writes == StartupWrites::Everything && !fs::exists(font, error) &&
-        writeResource(font, "FONT")) {
+    if (writes == StartupWrites::Everything && noBuiltInSkinTrace(skinsFolder) &&
+        !fs::exists(font, error) && writeResource(font, "FONT")) {
         registerFont(font);
     }
     for (const BuiltInSkin& skin : kBuiltInSkins) {

@@ -1,11 +1,14 @@
 #include "platform/program_folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace sorvane {
@@ -40,8 +43,35 @@ std::error_code cannotWrite(const fs::path& folder) {
     return {errno, std::generic_category()};
 }
 
+constexpr std::string_view kStandInPrefix = "sorvane-run-";
+
+// A run ended by a signal (a session's logout) had no time to remove its stand-in; one whose
+// process is gone is removed by the next run that needs one.
+void removeAbandonedStandIns(const fs::path& temporaryFolder) {
+    std::error_code error;
+    for (fs::directory_iterator it(temporaryFolder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(kStandInPrefix)) {
+            continue;
+        }
+        const std::string_view rest = std::string_view(name).substr(kStandInPrefix.size());
+        int pid = 0;
+        const auto [next, parsed] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        std::error_code ignored;
+        if (parsed == std::errc() && next != rest.data() && *next == '-' && pid > 0 &&
+            pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH &&
+            it->symlink_status(ignored).type() == fs::file_type::directory) {
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+}
+
 fs::path makeStandIn(const fs::path& programFolder, const fs::path& temporaryFolder) {
-    std::string name = (temporaryFolder / "sorvane-XXXXXX").string();
+    removeAbandonedStandIns(temporaryFolder);
+    std::string name =
+        (temporaryFolder / (std::string(kStandInPrefix) + std::to_string(::getpid()) + "-XXXXXX"))
+            .string();
     if (::mkdtemp(name.data()) == nullptr) {
         return {};
     }

@@ -26,9 +26,10 @@ struct RunFolder {
 };
 
 // The program folder, made where it is missing. Where it cannot be written (a read-only data
-// home), the run gets a private folder of its own in the temporary folder instead, with a
-// copy of the settings file and the play-control images the program folder has and a link to
-// each of its skins, so they are still read; that is said in one warning line.
+// home), the run gets a private folder of its own in the temporary folder instead, named after
+// its process, with a copy of the settings file and the play-control images the program folder
+// has and a link to each of its skins, so they are still read; that is said in one warning
+// line. Stand-ins of runs whose process is gone are removed there first.
 RunFolder prepareRunFolder(const std::filesystem::path& programFolder,
                            const std::filesystem::path& temporaryFolder);
 

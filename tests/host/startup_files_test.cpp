@@ -1,10 +1,8 @@
 #include "host/startup_files.h"
 
+#include "support/gone_process.h"
 #include "support/temp_folder.h"
 #include "support/zip_maker.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -80,17 +78,6 @@ std::map<std::string, fs::file_time_type> stamps(const fs::path& folder) {
     return times;
 }
 
-// A process number that no process holds any more, as a writer killed in its first moments
-// leaves in its temporary's name.
-pid_t goneProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
 void startOnce(const fs::path& skins, StartupWrites writes = StartupWrites::Everything) {
     StartupFiles files(skins, writes);
     files.waitForAll();
@@ -100,7 +87,7 @@ void startOnce(const fs::path& skins, StartupWrites writes = StartupWrites::Ever
 // left with nothing but the font's temporary, both end as a first start does; archives the
 // user left there are unpacked beside, a broken one too (the installer warns of it).
 TEST_F(StartupFilesTest, AStartThatFindsNoBuiltInSkinsWritesThemAndSweepsAStrayTemporary) {
-    const std::string stray = ".sorvane-" + std::to_string(goneProcess()) + "-0.part";
+    const std::string stray = ".sorvane-" + std::to_string(testing::goneProcess()) + "-0.part";
     for (const bool killed : {false, true}) {
         fs::remove_all(skins_);
         fs::create_directory(skins_);
@@ -131,8 +118,8 @@ TEST_F(StartupFilesTest, AStartThatFindsNoBuiltInSkinsWritesThemAndSweepsAStrayT
 
 // An upgrade from a version that carried the default skin alone, an unpacking cut short (by a
 // full disk) and a skin the user deleted: the next start brings the missing skin, completes
-// the one cut short without touching its user's settings, leaves the deleted one deleted and
-// the whole one as it was.
+// the one cut short without touching its user's settings, leaves the deleted one deleted, the
+// whole one as it was and the font to the first start.
 TEST_F(StartupFilesTest, ALaterStartCompletesTheBuiltInSkinsAndLeavesTheUsersChoicesAlone) {
     startOnce(skins_);
     fs::remove_all(skins_ / "Ember");
@@ -142,6 +129,10 @@ TEST_F(StartupFilesTest, ALaterStartCompletesTheBuiltInSkinsAndLeavesTheUsersCho
     }
     fs::resize_file(skins_ / "Studio" / "GaugeHit.png", 1000);
     std::ofstream(skins_ / "Studio" / "user.ini") << "[Gauge]\nShow=0\n";
+    // The font was registered by the first start; its file is not written again.
+    fs::remove(skins_ / "digital-7 (mono).ttf");
+    std::set<std::string> expected = kFirstStartFiles;
+    expected.erase("digital-7 (mono).ttf");
     const auto brivex = stamps(skins_ / "Brivex");
     {
         StartupFiles files(skins_);
@@ -149,7 +140,7 @@ TEST_F(StartupFilesTest, ALaterStartCompletesTheBuiltInSkinsAndLeavesTheUsersCho
         EXPECT_EQ(stamps(skins_ / "Brivex"), brivex);
         files.waitForAll();
     }
-    EXPECT_EQ(entries(skins_), kFirstStartFiles);
+    EXPECT_EQ(entries(skins_), expected);
     expectBuiltInSkinWhole(skins_, "Ember");
     expectBuiltInSkinWhole(skins_, "Studio");
     EXPECT_EQ(content(skins_ / "Studio" / "user.ini"), "[Gauge]\nShow=0\n");

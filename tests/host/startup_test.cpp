@@ -188,13 +188,24 @@ TEST_F(StartupTest, AFolderThatCannotBeWrittenShowsTheDefaultSkinWithoutTheTipAn
     if (::geteuid() == 0) {
         launcher_ = {"setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"};
     }
-    const fs::path tmp = root_ / "tmp";
-    fs::create_directories(tmp);
-    ::setenv("TMPDIR", tmp.c_str(), 1);
     fs::remove(root_ / "program.log");
     start();
-    ::unsetenv("TMPDIR");
     ASSERT_TRUE(waitForMeter()) << "a tip stood before the meter\n" << log();
+    // The run's own folder, named after its process, in the session's runtime folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path parent = runtime != nullptr ? fs::path(runtime) : fs::temp_directory_path();
+    const std::string stem = "sorvane-run-" + std::to_string(pid_) + "-";
+    const auto standIns = [&] {
+        std::set<std::string> names;
+        for (const std::string& name : entries(parent)) {
+            if (name.starts_with(stem)) {
+                names.insert(name);
+            }
+        }
+        return names;
+    };
+    ASSERT_EQ(standIns().size(), 1u);
+    EXPECT_TRUE(fs::exists(parent / *standIns().begin() / "skins" / "Brivex" / "Gauge.png"));
     ASSERT_TRUE(waitForPageLoaded()) << log();
     const std::string meter = window("Sorvane - Brivex");
     EXPECT_TRUE(window("Sorvane").empty()) << "no tip";
@@ -214,7 +225,7 @@ TEST_F(StartupTest, AFolderThatCannotBeWrittenShowsTheDefaultSkinWithoutTheTipAn
     EXPECT_EQ(aboutTheFolder, 1) << log();
     EXPECT_NE(log().find("not kept"), std::string::npos) << log();
     EXPECT_EQ(entries(folder_), (std::set<std::string>{"sorvane"}));
-    EXPECT_TRUE(entries(tmp).empty()) << "the run's own folder went with it";
+    EXPECT_TRUE(standIns().empty()) << "the run's own folder went with it";
     EXPECT_FALSE(fs::exists(root_ / "opened")) << "no help page either";
     fs::permissions(folder_, fs::perms(0755));
 }

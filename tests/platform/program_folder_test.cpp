@@ -1,6 +1,7 @@
 // Which folder the program keeps its files in, for each way it can be laid out.
 
 #include "platform/program_folder.h"
+#include "support/gone_process.h"
 #include "support/temp_folder.h"
 #include "support/without_file_override.h"
 
@@ -88,7 +89,7 @@ TEST(RunFolder, AWritableProgramFolderIsMadeAndKept) {
 
 // A read-only data home, with what an earlier start left there and without: the run reads the
 // settings, images and skins it finds through a private folder of its own, says once that
-// nothing is kept, and leaves no trace when it ends.
+// nothing is kept, and leaves no trace when it ends; what an abandoned run left goes first.
 TEST(RunFolder, AFolderThatCannotBeWrittenGetsAPrivateStandInThatGoesWithTheRun) {
     testing::TempFolder temp("run-folder");
     const fs::path tmp = temp.path() / "tmp";
@@ -99,6 +100,11 @@ TEST(RunFolder, AFolderThatCannotBeWrittenGetsAPrivateStandInThatGoesWithTheRun)
     std::ofstream(earlier / "prev.png") << "the user's own picture";
     std::ofstream(earlier / "skins" / "Mine_Installed.zip") << "PK";
     fs::create_directories(temp.path() / "empty");
+    // What runs ended by a signal left: one whose process is gone, one whose process runs.
+    const std::string abandoned = "sorvane-run-" + std::to_string(testing::goneProcess()) + "-a";
+    fs::create_directories(tmp / abandoned / "skins" / "Brivex");
+    const std::set<std::string> running = {"sorvane-run-1-a"};
+    fs::create_directory(tmp / *running.begin());
     struct Case {
         const char* name;
         fs::path folder;
@@ -133,8 +139,11 @@ TEST(RunFolder, AFolderThatCannotBeWrittenGetsAPrivateStandInThatGoesWithTheRun)
             EXPECT_EQ(content(run.path / "prev.png"), "the user's own picture");
             EXPECT_EQ(fs::read_symlink(run.path / "skins" / "Mine"), earlier / "skins" / "Mine");
         }
+        EXPECT_TRUE(run.path.filename().string().starts_with("sorvane-run-" +
+                                                             std::to_string(::getpid()) + "-"))
+            << run.path;
         endRun(run);
-        EXPECT_TRUE(entries(tmp).empty()) << c.name;
+        EXPECT_EQ(entries(tmp), running) << c.name;
     }
     EXPECT_EQ(entries(earlier), (std::set<std::string>{"vu.ini", "prev.png", "skins"}));
     EXPECT_EQ(entries(earlier / "skins"), (std::set<std::string>{"Mine", "Mine_Installed.zip"}));
