@@ -110,6 +110,18 @@ std::optional<int> parseCommandLine(int& argc, char**& argv,
     return std::nullopt;
 }
 
+// Where a run whose program folder cannot be written keeps its files: the user's runtime
+// folder, which the session empties at logout, else the temporary folder.
+std::filesystem::path standInParent() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    if (runtime != nullptr && std::filesystem::path(runtime).is_absolute() &&
+        std::filesystem::is_directory(runtime, error)) {
+        return runtime;
+    }
+    return g_get_tmp_dir();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -133,18 +145,16 @@ int main(int argc, char** argv) {
         return kNoDisplay;
     }
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const std::filesystem::path folder = sorvane::programFolder(
-        executablePath(argv[0]),
-        dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt,
-        g_get_home_dir());
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        std::fprintf(stderr, "sorvane: warning: cannot create the folder %s: %s\n", folder.c_str(),
-                     error.message().c_str());
-    }
+    const sorvane::RunFolder folder = sorvane::prepareRunFolder(
+        sorvane::programFolder(executablePath(argv[0]),
+                               dataHome != nullptr ? std::optional<std::string>(dataHome)
+                                                   : std::nullopt,
+                               g_get_home_dir()),
+        standInParent());
     // Begun before the toolkit builds the window, which takes about as long on the other core.
-    sorvane::StartupFiles startupFiles(folder / "skins");
+    sorvane::StartupFiles startupFiles(folder.path / "skins",
+                                       folder.kept ? sorvane::StartupWrites::Everything
+                                                   : sorvane::StartupWrites::DefaultSkinOnly);
     Gtk::Main kit(argc, argv);
     sorvane::Form1 form(folder, startupFiles, source);
     form.load();

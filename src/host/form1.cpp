@@ -50,9 +50,9 @@ constexpr unsigned kFocusRecheckMs = 200;
 
 } // namespace
 
-Form1::Form1(fs::path programFolder, StartupFiles& startupFiles,
+Form1::Form1(RunFolder folder, StartupFiles& startupFiles,
              std::optional<SoundSource> sourceForThisRun)
-    : pageClockDriver(pageClock), meterPage(programFolder, pageClock), WebBrowser1(meterPage),
+    : pageClockDriver(pageClock), meterPage(folder.path, pageClock), WebBrowser1(meterPage),
       metering(
           options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
       meteringLoop(meterPage, metering), Timer1(1, false, [this] { meteringLoop.tick(); }),
@@ -63,7 +63,7 @@ Form1::Form1(fs::path programFolder, StartupFiles& startupFiles,
       volumeMirror(
           meterPage, [this](bool enabled) { Timer4.setEnabled(enabled); },
           VolumeMirror::endpointFactory([this] { return source_; })),
-      programFolder_(std::move(programFolder)), startupFiles_(startupFiles),
+      folder_(std::move(folder)), startupFiles_(startupFiles),
       // The screen's factors, not this window's accessors, which return these very members.
       tppx_(static_cast<float>(sorvane::twipsPerPixelX())),
       tppy_(static_cast<float>(sorvane::twipsPerPixelY())),
@@ -160,8 +160,8 @@ void Form1::load() {
         const std::pair<const char*, const char*> images[] = {
             {"playpause.png", "PLAYPAUSE.PNG"}, {"prev.png", "PREV.PNG"}, {"next.png", "NEXT.PNG"}};
         for (const auto& [file, resource] : images) {
-            if (!fileExists(programFolder_ / file)) {
-                writeResource(programFolder_ / file, resource);
+            if (!fileExists(folder_.path / file)) {
+                writeResource(folder_.path / file, resource);
             }
         }
     });
@@ -238,7 +238,8 @@ void Form1::restoreGeometry() {
     stored.heightPx = parsePixelMeasure(ReadINI("Position", "Height", ini));
     stored.leftPx = parsePixelMeasure(ReadINI("Position", "Left", ini));
     stored.topPx = parsePixelMeasure(ReadINI("Position", "Top", ini));
-    if (ReadINI("Position", "Left", ini).empty()) {
+    // A folder that keeps nothing would have every start be the first.
+    if (folder_.kept && ReadINI("Position", "Left", ini).empty()) {
         showFirstStartTip();
         openHelpWhenSilent();
     }
@@ -563,6 +564,7 @@ void Form1::unload() {
     // The guard goes before the process does, so the screen is never left tinted while it
     // ends. Unloading the options dialog plugs in here.
     burnInGuard_.setOn(false);
+    endRun(folder_);
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -14,6 +14,7 @@
 #include "host/window_placement.h"
 #include "page/meter_page.h"
 #include "page/page_clock.h"
+#include "platform/program_folder.h"
 #include "platform/window_timer.h"
 #include "skins/form2.h"
 #include "skins/meter_window.h"
@@ -45,14 +46,14 @@ class Form1 : public Gtk::Window, public MeterWindow {
 public:
     // A source given for this run replaces the stored one until the user chooses another.
     // The startup files' work is under way on its own thread; the load waits for what it needs.
-    Form1(std::filesystem::path programFolder, StartupFiles& startupFiles,
+    Form1(RunFolder folder, StartupFiles& startupFiles,
           std::optional<SoundSource> sourceForThisRun = std::nullopt);
     ~Form1() override;
 
     // Everything the window does before it first shows.
     void load();
 
-    std::filesystem::path programFolder() const override { return programFolder_; }
+    std::filesystem::path programFolder() const override { return folder_.path; }
 
     PageClock pageClock;
     PageClockDriver pageClockDriver;
@@ -134,7 +135,7 @@ private:
     void readSoundSource();
     GuardReading burnInGuardReading() const;
 
-    std::filesystem::path programFolder_;
+    const RunFolder folder_;
     StartupFiles& startupFiles_;
     Gtk::Layout layout_;
     float tppx_;

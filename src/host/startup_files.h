@@ -9,14 +9,24 @@
 
 namespace sorvane {
 
-// The skins folder made ready on a thread of its own while the window is built: on a first
-// start (no skins folder yet) the built-in font and skin archives are written into it, then
-// every archive waiting there is unpacked, as at every start. A first start writes and
-// unpacks about 13 MB; the page needs only its default skin before it draws, and the skin list
-// needs the rest only once the page has loaded.
+// What a start writes of the program's own files into the skins folder.
+enum class StartupWrites {
+    // The font and every built-in skin that is missing, into a folder kept from run to run.
+    Everything,
+    // The default skin alone, into a folder that goes with the run: nothing of the rest would
+    // be kept.
+    DefaultSkinOnly,
+};
+
+// The skins folder made ready on a thread of its own while the window is built: at every
+// start the built-in font and skins are brought back where they are missing or were cut short
+// (see prepareBuiltInSkin), then every archive waiting there is unpacked. A first start writes
+// and unpacks about 13 MB; the page needs only its default skin before it draws, and the skin
+// list needs the rest only once the page has loaded.
 class StartupFiles {
 public:
-    explicit StartupFiles(std::filesystem::path skinsFolder);
+    explicit StartupFiles(std::filesystem::path skinsFolder,
+                          StartupWrites writes = StartupWrites::Everything);
     ~StartupFiles();
     StartupFiles(const StartupFiles&) = delete;
     StartupFiles& operator=(const StartupFiles&) = delete;
@@ -32,6 +42,7 @@ private:
     void tried(const std::string& skin);
 
     const std::filesystem::path skinsFolder_;
+    const StartupWrites writes_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::set<std::string> tried_;

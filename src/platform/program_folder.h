@@ -15,4 +15,25 @@ std::filesystem::path programFolder(const std::filesystem::path& executable,
                                     const std::optional<std::string>& xdgDataHome,
                                     const std::filesystem::path& home);
 
+// The folder one run keeps its settings, skins and images in.
+struct RunFolder {
+    std::filesystem::path path;
+    // False where the program folder cannot be written: nothing the run writes outlives it.
+    bool kept = true;
+    // The private folder made to stand in for the program folder, which goes with the run;
+    // empty where none was made.
+    std::filesystem::path standIn;
+};
+
+// The program folder, made where it is missing. Where it cannot be written (a read-only data
+// home), the run gets a private folder of its own in the temporary folder instead, named after
+// its process, with a copy of the settings file and the play-control images the program folder
+// has and a link to each of its skins, so they are still read; that is said in one warning
+// line. Stand-ins of runs whose process is gone are removed there first.
+RunFolder prepareRunFolder(const std::filesystem::path& programFolder,
+                           const std::filesystem::path& temporaryFolder);
+
+// Removes the stand-in folder the run made, if it made one.
+void endRun(const RunFolder& folder);
+
 } // namespace sorvane

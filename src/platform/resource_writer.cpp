@@ -45,8 +45,8 @@ template <typename Use> bool withResource(std::string_view name, Use&& use) {
     // loaded, and nothing else names it.
     static GResource* const bundle = sorvane_get_resource();
     const std::string path = "/sorvane/" + std::string(name);
-    GBytes* bytes = g_resource_lookup_data(bundle, path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE,
-                                           nullptr);
+    GBytes* bytes =
+        g_resource_lookup_data(bundle, path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (bytes == nullptr) {
         return false;
     }
@@ -64,6 +64,10 @@ std::optional<std::string> loadResource(std::string_view name) {
     std::optional<std::string> content;
     withResource(name, [&](std::string_view bytes) { content.emplace(bytes); });
     return content;
+}
+
+bool readResource(std::string_view name, const std::function<void(std::string_view)>& use) {
+    return withResource(name, use);
 }
 
 bool writeResource(const std::filesystem::path& file, std::string_view name) {

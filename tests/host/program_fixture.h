@@ -71,8 +71,8 @@ inline double waitScale() {
 }
 
 inline bool waitFor(const std::function<bool()>& done, double seconds = 30) {
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::duration<double>(seconds * waitScale());
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * waitScale());
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) {
             return false;
@@ -180,8 +180,7 @@ inline std::vector<unsigned char> windowPixels(const std::string& window, int x,
 // sits in the manager's frame window rather than on the root.
 inline bool frameShown(const std::string& window) {
     const std::string extents = run("xprop -id " + window + " _NET_FRAME_EXTENTS");
-    if (extents.find('=') == std::string::npos ||
-        extents.find("0, 0, 0, 0") != std::string::npos) {
+    if (extents.find('=') == std::string::npos || extents.find("0, 0, 0, 0") != std::string::npos) {
         return false;
     }
     return desktop() != "mutter" ||
@@ -274,7 +273,11 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        std::vector<char*> argv;
+        for (const std::string& word : launcher_) {
+            argv.push_back(const_cast<char*>(word.c_str()));
+        }
+        argv.push_back(const_cast<char*>(exe.c_str()));
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
         }
@@ -288,9 +291,8 @@ protected:
             }
         }
         environment.push_back(nullptr);
-        ASSERT_EQ(
-            posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environment.data()),
-            0);
+        ASSERT_EQ(posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environment.data()),
+                  0);
         posix_spawn_file_actions_destroy(&actions);
     }
 
@@ -427,6 +429,9 @@ protected:
 
     fs::path root_;
     fs::path folder_;
+    // A command the program is started through, its words before the program's; the program
+    // takes its place in the process.
+    std::vector<std::string> launcher_;
     pid_t pid_ = -1;
 };
 

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace sorvane::testing {
 namespace {
@@ -158,6 +159,75 @@ TEST_F(StartupTest, ADamagedSettingsFileNeitherEndsTheProgramNorHidesTheWindow) 
     EXPECT_EQ(close(), 0) << log();
     // Lines the program does not understand are still there.
     EXPECT_NE(readFile(folder_ / "vu.ini").find(std::string(10000, 'x')), std::string::npos);
+}
+
+// A read-only data home: the meter wears the default skin from the program's own copy as a
+// writable one would show it, without the first start's tip, says once that nothing is kept,
+// and leaves nothing behind.
+TEST_F(StartupTest, AFolderThatCannotBeWrittenShowsTheDefaultSkinWithoutTheTipAndSaysSoOnce) {
+    // The same meter from a writable folder, placed where the other will come.
+    const fs::path readOnly = folder_;
+    folder_ = root_ / "writable";
+    fs::create_directories(folder_);
+    fs::copy_file(readOnly / "sorvane", folder_ / "sorvane");
+    start();
+    ASSERT_TRUE(answerFirstStartTip()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    const std::string shown = window("Sorvane - Brivex");
+    const Geometry size = geometryOf(shown);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::vector<unsigned char> expected = windowPixels(shown, 0, 0, size.width, size.height);
+    // The first start's help page, opened while nothing plays.
+    EXPECT_TRUE(waitFor([this] { return !opened().empty(); }, 10));
+    EXPECT_EQ(close(), 0) << log();
+    fs::remove(root_ / "opened");
+
+    folder_ = readOnly;
+    fs::permissions(folder_, fs::perms(0555));
+    // Root writes anywhere through its capabilities; without them the folder's mode binds it.
+    if (::geteuid() == 0) {
+        launcher_ = {"setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"};
+    }
+    fs::remove(root_ / "program.log");
+    start();
+    ASSERT_TRUE(waitForMeter()) << "a tip stood before the meter\n" << log();
+    // The run's own folder, named after its process, in the session's runtime folder.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path parent = runtime != nullptr ? fs::path(runtime) : fs::temp_directory_path();
+    const std::string stem = "sorvane-run-" + std::to_string(pid_) + "-";
+    const auto standIns = [&] {
+        std::set<std::string> names;
+        for (const std::string& name : entries(parent)) {
+            if (name.starts_with(stem)) {
+                names.insert(name);
+            }
+        }
+        return names;
+    };
+    ASSERT_EQ(standIns().size(), 1u);
+    EXPECT_TRUE(fs::exists(parent / *standIns().begin() / "skins" / "Brivex" / "Gauge.png"));
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    const std::string meter = window("Sorvane - Brivex");
+    EXPECT_TRUE(window("Sorvane").empty()) << "no tip";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(geometryOf(meter).width, size.width);
+    const std::vector<unsigned char> pixels = windowPixels(meter, 0, 0, size.width, size.height);
+    // The clock's text may have moved on; the gauges are the same.
+    EXPECT_LT(differingPixels(pixels, expected) * 50, size.width * size.height)
+        << changedBox(pixels, expected, size.width);
+    EXPECT_EQ(close(), 0) << log();
+
+    std::istringstream lines(log());
+    int aboutTheFolder = 0;
+    for (std::string line; std::getline(lines, line);) {
+        aboutTheFolder += line.find(folder_.string()) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(aboutTheFolder, 1) << log();
+    EXPECT_NE(log().find("not kept"), std::string::npos) << log();
+    EXPECT_EQ(entries(folder_), (std::set<std::string>{"sorvane"}));
+    EXPECT_TRUE(standIns().empty()) << "the run's own folder went with it";
+    EXPECT_FALSE(fs::exists(root_ / "opened")) << "no help page either";
+    fs::permissions(folder_, fs::perms(0755));
 }
 
 } // namespace
