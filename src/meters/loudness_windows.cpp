@@ -40,16 +40,24 @@ void LoudnessWindows::add(const float* stereo, std::size_t frames, GatedLoudness
 
 void LoudnessWindows::tenthDone(GatedLoudness& gate) {
     tenths_ = std::min(tenths_ + 1, kShortTermTenths);
+    gatingTenths_ = std::min(gatingTenths_ + 1, kMomentaryTenths);
     double lufs = kNone;
     if (tenths_ >= kMomentaryTenths &&
         ebur128_loudness_momentary(state_, &lufs) == EBUR128_SUCCESS) {
         highest_.momentary = std::max(highest_.momentary, lufs);
-        gate.addBlock(lufs);
+        if (gatingTenths_ >= kMomentaryTenths) {
+            gate.addBlock(lufs);
+        }
     }
     if (tenths_ >= kShortTermTenths &&
         ebur128_loudness_shortterm(state_, &lufs) == EBUR128_SUCCESS) {
         highest_.shortTerm = std::max(highest_.shortTerm, lufs);
     }
+}
+
+void LoudnessWindows::restartGating() {
+    // A tenth under way holds sound from before.
+    gatingTenths_ = framesToTenth_ == tenthFrames_ ? 0 : -1;
 }
 
 LoudnessWindows::Highest LoudnessWindows::takeHighest() {

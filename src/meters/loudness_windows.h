@@ -29,6 +29,8 @@ public:
         double shortTerm;
     };
     Highest takeHighest();
+    // The gate takes no block that holds sound from before this call.
+    void restartGating();
 
 private:
     void tenthDone(GatedLoudness& gate);
@@ -38,6 +40,8 @@ private:
     std::size_t tenthFrames_;
     std::size_t framesToTenth_;
     int tenths_ = 0;
+    // Whole tenths since the gating restarted, up to the momentary window's four.
+    int gatingTenths_ = 0;
     Highest highest_;
 };
 

@@ -72,6 +72,7 @@ void StandardMeters::onSamples(const SampleBlock& block) {
     }
     if (resetIntegrated_.exchange(false)) {
         gate_.clear();
+        windows_->restartGating();
     }
 
     const int left = channelOf(block, 0);
