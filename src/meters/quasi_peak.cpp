@@ -40,8 +40,9 @@ QuasiPeakLaw quasiPeakLaw(MeterType type) {
 }
 
 QuasiPeak::QuasiPeak(const QuasiPeakLaw& law, int rate)
-    : firstAttack_(charge(law.firstAttack, rate)), firstRelease_(leak(law.firstRelease, rate)),
-      needleAttack_(charge(law.needleAttack, rate)), needleRelease_(leak(law.needleRelease, rate)) {
+    : firstAttack_(charge(law.firstAttack, rate)), firstKeep_(1 - firstAttack_),
+      firstRelease_(leak(law.firstRelease, rate)), needleAttack_(charge(law.needleAttack, rate)),
+      needleKeep_(1 - needleAttack_), needleRelease_(leak(law.needleRelease, rate)) {
     // Between the crests of a steady tone the first section leaks a little, so the needle
     // settles under the crest: scaled so that a steady 1 kHz sine reads its amplitude.
     const int settle = rate / 2;

@@ -25,24 +25,23 @@ public:
 
     double step(float sample) {
         const double in = sample < 0 ? -sample : sample;
-        if (in > first_) {
-            first_ += firstAttack_ * (in - first_);
-        } else {
-            first_ *= firstRelease_;
-        }
-        if (first_ > needle_) {
-            needle_ += needleAttack_ * (first_ - needle_);
-        } else {
-            needle_ *= needleRelease_;
-        }
+        // Both ways computed and one picked: a tone's crests make the choice unpredictable.
+        const double charged = firstKeep_ * first_ + firstAttack_ * in;
+        const double leaked = firstRelease_ * first_;
+        first_ = in > first_ ? charged : leaked;
+        const double needleCharged = needleKeep_ * needle_ + needleAttack_ * first_;
+        const double needleFallen = needleRelease_ * needle_;
+        needle_ = first_ > needle_ ? needleCharged : needleFallen;
         return needle_ * scale_;
     }
     void reset() { first_ = needle_ = 0; }
 
 private:
     double firstAttack_;
+    double firstKeep_;
     double firstRelease_;
     double needleAttack_;
+    double needleKeep_;
     double needleRelease_;
     double scale_ = 1;
     double first_ = 0;

@@ -11,13 +11,14 @@ public:
 
     // One sample in; the sine-calibrated mean square out (its square root is the reading).
     double step(float sample) {
-        power_ += coefficient_ * (2.0 * sample * sample - power_);
+        power_ = keep_ * power_ + coefficient_ * (2.0 * sample * sample);
         return power_;
     }
     void reset() { power_ = 0; }
 
 private:
     double coefficient_;
+    double keep_;
     double power_ = 0;
 };
 

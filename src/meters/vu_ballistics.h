@@ -13,7 +13,9 @@ public:
     // One sample in; the needle's position out.
     double step(float sample) {
         const double in = sample < 0 ? -sample : sample;
-        const double out = b1_ * in1_ + b2_ * in2_ - a1_ * out1_ - a2_ * out2_;
+        // The newest output last: the one multiply-add that waits on it is the only one each
+        // sample has to wait for.
+        const double out = (b1_ * in1_ + b2_ * in2_ - a2_ * out2_) - a1_ * out1_;
         in2_ = in1_;
         in1_ = in;
         out2_ = out1_;
