@@ -144,6 +144,27 @@ TEST(StandardMetersSpeakersTest, AnOverloadLightsItsOwnSpeakersLampAndAStopPutsI
     EXPECT_EQ(readings.momentaryLufs, -INFINITY);
 }
 
+TEST(StandardMetersSpeakersTest, ATypeReferenceOrRateChangeTakesHoldAtTheNextBlock) {
+    StandardMeters meters(MeterType::Vu);
+    feed(meters, stereoSine(48000, 1000, -18, 2), 2, 48000);
+    EXPECT_NEAR(meters.read().speakers[0].needleDb, 0, 0.2);
+
+    meters.setReferenceDbfs(-24);
+    feed(meters, stereoSine(44100, 1000, -18, 2), 2, 44100);
+    meters.read();
+    feed(meters, stereoSine(44100, 1000, -18, 0.1), 2, 44100);
+    MeterReadings readings = meters.read();
+    EXPECT_NEAR(readings.speakers[0].needleDb, 6, 0.2);
+    EXPECT_NEAR(readings.momentaryLufs, -18, 0.1) << "the loudness follows the new rate";
+
+    meters.setType(MeterType::K14);
+    feed(meters, stereoSine(44100, 1000, -14, 2), 2, 44100);
+    readings = meters.read();
+    EXPECT_EQ(readings.type, MeterType::K14);
+    EXPECT_NEAR(readings.speakers[1].needleDb, 0, 0.2);
+    EXPECT_NEAR(readings.speakers[1].peakBarDb, 0, 0.2) << "a sine's crests are its K reading";
+}
+
 TEST(StandardMetersSpeakersTest, BlocksWithoutSoundOrWithStrayChannelsAreHarmless) {
     StandardMeters meters(MeterType::PpmEbu);
     SampleBlock empty;
