@@ -60,6 +60,11 @@ void StandardMeters::onSamples(const SampleBlock& block) {
     if (!block.samples || block.frames == 0 || block.channels <= 0 || block.rate <= 0) {
         return;
     }
+    if (stopped_.exchange(false)) {
+        // What the filters and windows hold is from a stream that is gone.
+        settings_.reset();
+        windows_.reset();
+    }
     const Settings wanted = wantedSettings(block.rate);
     if (settings_ != wanted) {
         settings_ = wanted;
@@ -114,14 +119,9 @@ void StandardMeters::feedLoudness(const SampleBlock& block, int left, int right)
     }
 }
 
+// Whichever thread tells: the filters are the sound thread's, so the next block clears them.
 void StandardMeters::onSamplesStopped() {
-    if (channels_) {
-        for (ChannelMeters& channel : *channels_) {
-            channel.reset();
-        }
-    }
-    // What the windows hold is from a stream that is gone; the next one starts them afresh.
-    windows_.reset();
+    stopped_.store(true);
     publishSilence();
 }
 

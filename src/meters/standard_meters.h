@@ -46,7 +46,7 @@ public:
                             double alignmentDbfs = kDefaultAlignmentDbfs);
     ~StandardMeters() override;
 
-    // Sound thread. Allocates only on the first block at a rate (and after a stop).
+    // Sound thread. Allocates only on the first block at a rate, and on the first after a stop.
     void onSamples(const SampleBlock& block) override;
     void onSamplesStopped() override;
 
@@ -93,6 +93,7 @@ private:
     std::atomic<double> referenceDbfs_;
     std::atomic<double> alignmentDbfs_;
     std::atomic<bool> resetIntegrated_{false};
+    std::atomic<bool> stopped_{false};
 
     // Sound thread only.
     std::optional<Settings> settings_;

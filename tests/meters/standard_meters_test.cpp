@@ -142,6 +142,11 @@ TEST(StandardMetersSpeakersTest, AnOverloadLightsItsOwnSpeakersLampAndAStopPutsI
     EXPECT_FALSE(readings.speakers[1].overload);
     EXPECT_EQ(readings.speakers[1].needleDb, -INFINITY);
     EXPECT_EQ(readings.momentaryLufs, -INFINITY);
+    // The next stream starts from rest, not from where the last one left the needle.
+    feed(meters, std::vector<float>(2 * 4800), 2, kRate);
+    readings = meters.read();
+    EXPECT_EQ(readings.speakers[1].needleDb, -INFINITY);
+    EXPECT_FALSE(readings.speakers[1].overload);
 }
 
 TEST(StandardMetersSpeakersTest, ATypeReferenceOrRateChangeTakesHoldAtTheNextBlock) {
