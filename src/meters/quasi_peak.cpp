@@ -21,13 +21,14 @@ double leak(double timeConstant, int rate) {
 
 } // namespace
 
-// The falls are the standards' (24 dB in 2.8 s; 20 dB in 1.5 s or 1.7 s). No single charging
-// section meets all the burst readings: fitted to them, it reads the 10 ms and 5 ms bursts
-// 0.6 dB high and the 1.5 ms one 0.4 dB low. With a fast
-// first section in front the three attack constants were fitted, by least squares over a grid
-// at 48 kHz, to the burst readings against the steady tone: for Type II 100 ms 0 dB, 10 ms
-// -2 dB, 5 ms -4 dB, 1.5 ms -9 dB and 0.5 ms of 10 kHz -17 dB (met within 0.35 dB at 44.1,
-// 48 and 96 kHz); for Type I 10 ms -1 dB and 5 ms -2 dB (within 0.05 dB).
+// The falls are the standards' (24 dB in 2.8 s; 20 dB in 1.5 s or 1.7 s). The attacks come
+// from the burst readings against the steady tone, which no single charging section meets:
+// fitted to them, one reads the 10 ms and 5 ms bursts 0.6 dB high and the 1.5 ms one 0.4 dB
+// low. So a fast first section charges from the rectified signal and leaks back, and the
+// needle's section charges from the first; their three constants were fitted by least squares
+// over a grid at 48 kHz, for Type II to 100 ms 0 dB, 10 ms -2 dB, 5 ms -4 dB, 1.5 ms -9 dB
+// and 0.5 ms of 10 kHz -17 dB (met within 0.35 dB at 44.1, 48 and 96 kHz), for Type I to
+// 10 ms -1 dB and 5 ms -2 dB (within 0.05 dB).
 QuasiPeakLaw quasiPeakLaw(MeterType type) {
     switch (type) {
     case MeterType::PpmDin:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ebur128.h>
 
 namespace sorvane {
 namespace {
@@ -90,6 +91,39 @@ TEST_P(StandardMetersTest, LoudnessOfTheReferenceToneIsMinus23Lufs) {
     readings = meters.read();
     EXPECT_NEAR(readings.integratedLufs, -13, 0.1);
     EXPECT_NEAR(readings.momentaryLufs, -13, 0.1);
+}
+
+// Passages far apart in level, some under either gate: the gating must agree with the
+// library's own integrated loudness over the same sound.
+TEST_P(StandardMetersTest, IntegratedLoudnessGatesAsTheLoudnessLibraryDoes) {
+    std::vector<float> left;
+    std::vector<float> right;
+    const struct {
+        double hz;
+        double leftDbfs;
+        double rightDbfs;
+        double seconds;
+    } passages[] = {
+        {997, -20, -20, 3.05}, {440, -35, -30, 2.5}, {3000, -50, -60, 4},
+        {100, -85, -85, 2},    {997, -14, -26, 1.3}, {6000, -40, -40, 3},
+    };
+    for (const auto& p : passages) {
+        const std::vector<float> l = toneBurst(rate(), p.hz, amplitudeOf(p.leftDbfs), p.seconds);
+        const std::vector<float> r = toneBurst(rate(), p.hz, amplitudeOf(p.rightDbfs), p.seconds);
+        left.insert(left.end(), l.begin(), l.end());
+        right.insert(right.end(), r.begin(), r.end());
+    }
+    const std::vector<float> samples = interleaved({left, right});
+    StandardMeters meters(MeterType::Vu);
+    feed(meters, samples, 2, rate());
+
+    ebur128_state* library = ebur128_init(2, rate(), EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM);
+    ASSERT_NE(library, nullptr);
+    ebur128_add_frames_float(library, samples.data(), left.size());
+    double expected = 0;
+    ASSERT_EQ(ebur128_loudness_global(library, &expected), EBUR128_SUCCESS);
+    ebur128_destroy(&library);
+    EXPECT_NEAR(meters.read().integratedLufs, expected, 0.03);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, StandardMetersTest, ::testing::ValuesIn(kRates));
@@ -193,6 +227,10 @@ TEST(GatedLoudnessTest, GatesDropSilenceAndBlocksFarUnderTheRest) {
         {{-23, -23, -80}, -23},
         // Their mean is about -23 LUFS, so the -40 blocks fall under the relative gate.
         {{-20, -40, -20, -40}, -20},
+        // Either side of the relative gate, 10 LU under their mean of -21.7 LUFS.
+        {{-20, -20, -32.5}, -20},
+        {{-20, -20, -31},
+         loudnessOfEnergy((2 * energyOfLoudness(-20) + energyOfLoudness(-31)) / 3)},
         // -25 is within 10 LU of the mean: it counts.
         {{-20, -25}, loudnessOfEnergy((energyOfLoudness(-20) + energyOfLoudness(-25)) / 2)},
         {{35}, 35},
