@@ -107,6 +107,10 @@ MeterScale meterScale(MeterType type) {
 
 double meterZeroDbfs(MeterType type, double referenceDbfs, double alignmentDbfs) {
     switch (type) {
+    case MeterType::Skin:
+        return 0;
+    case MeterType::Vu:
+        return referenceDbfs;
     case MeterType::K20:
         return -20;
     case MeterType::K14:
@@ -114,15 +118,7 @@ double meterZeroDbfs(MeterType type, double referenceDbfs, double alignmentDbfs)
     case MeterType::K12:
         return -12;
     default:
-        break;
-    }
-    switch (meterZeroSource(type)) {
-    case ZeroSource::Reference:
-        return referenceDbfs;
-    case ZeroSource::Alignment:
         return alignmentDbfs;
-    default:
-        return 0;
     }
 }
 

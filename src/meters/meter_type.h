@@ -9,6 +9,7 @@ namespace sorvane {
 // mastering meters whose ballistics and scales the standards fix.
 enum class MeterType { Skin, Vu, PpmBbc, PpmEbu, PpmDin, PpmNordic, K20, K14, K12 };
 
+// In the order the options dialog lists them.
 inline constexpr MeterType kAllMeterTypes[] = {
     MeterType::Skin,      MeterType::Vu,  MeterType::PpmBbc, MeterType::PpmEbu, MeterType::PpmDin,
     MeterType::PpmNordic, MeterType::K20, MeterType::K14,    MeterType::K12};

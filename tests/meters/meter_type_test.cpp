@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace sorvane {
@@ -30,6 +31,7 @@ TEST(MeterTypeTest, NamesRoundTripAndUnknownNamesAreRefused) {
         EXPECT_EQ(meterTypeFromOption(c.option), c.type) << c.option;
         EXPECT_EQ(meterTypeFromName(c.name), c.type) << c.name;
     }
+    EXPECT_EQ(std::size(kAllMeterTypes), std::size(cases)) << "every type listed for the dialog";
     EXPECT_EQ(meterTypeFromName("ppm nordic"), MeterType::PpmNordic) << "vu.ini ignores case";
     for (std::string_view bad : {"", "VU ", "ppm", "K20", "PPM-BBC", "k 20"}) {
         EXPECT_FALSE(meterTypeFromOption(bad)) << bad;
