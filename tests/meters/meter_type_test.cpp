@@ -42,7 +42,7 @@ TEST(MeterTypeTest, NamesRoundTripAndUnknownNamesAreRefused) {
 }
 
 TEST(MeterTypeTest, EachTypeTakesItsZeroFromItsOwnLevel) {
-    const double reference = -20;
+    const double reference = -21;
     const double alignment = -15;
     const struct {
         MeterType type;
@@ -56,6 +56,10 @@ TEST(MeterTypeTest, EachTypeTakesItsZeroFromItsOwnLevel) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(meterZeroDbfs(c.type, reference, alignment), c.zero) << meterTypeName(c.type);
+        // The dialog offers the setting the zero comes from.
+        const ZeroSource source = meterZeroSource(c.type);
+        EXPECT_EQ(source == ZeroSource::Reference, c.zero == reference) << meterTypeName(c.type);
+        EXPECT_EQ(source == ZeroSource::Alignment, c.zero == alignment) << meterTypeName(c.type);
     }
 }
 
