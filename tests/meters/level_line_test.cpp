@@ -1,0 +1,48 @@
+#include "meters/level_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace sorvane {
+namespace {
+
+MeterReadings readingsOf(MeterType type, double left, double right) {
+    MeterReadings readings{};
+    readings.type = type;
+    readings.speakers[0] = {left, -INFINITY, -3.04, -3.04, false};
+    readings.speakers[1] = {right, -INFINITY, -INFINITY, -INFINITY, false};
+    readings.momentaryLufs = -23.04;
+    readings.shortTermLufs = -INFINITY;
+    readings.integratedLufs = -23;
+    return readings;
+}
+
+TEST(LevelLineTest, ReadingsInTheTypesUnitAndSilenceAsMinusInf) {
+    const struct {
+        double seconds;
+        MeterType type;
+        double left;
+        double right;
+        std::string_view line;
+    } cases[] = {
+        {0.1, MeterType::Vu, 0.04, -20.0, "0.1 0.0 -3.0 -20.0 -inf -23.0 -inf"},
+        {12.3, MeterType::PpmBbc, -12.0, 2.0, "12.3 1.00 -3.0 4.50 -inf -23.0 -inf"},
+        {1.0, MeterType::K20, -0.04, -INFINITY, "1.0 0.0 -3.0 -inf -inf -23.0 -inf"},
+        {1.0, MeterType::Skin, NAN, 3.0, "1.0 -inf -3.0 3.0 -inf -23.0 -inf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(levelLine(c.seconds, readingsOf(c.type, c.left, c.right)), c.line);
+    }
+}
+
+TEST(LevelLineTest, HeaderNamesTheUnitsAndTheLastLineTheIntegratedLoudness) {
+    EXPECT_EQ(levelLineHeader(MeterType::Vu), "# time L(VU) L(dBTP) R(VU) R(dBTP) M(LUFS) S(LUFS)");
+    EXPECT_EQ(levelLineHeader(MeterType::PpmBbc),
+              "# time L(mark) L(dBTP) R(mark) R(dBTP) M(LUFS) S(LUFS)");
+    EXPECT_EQ(integratedLine(-23.04), "integrated -23.0 LUFS");
+    EXPECT_EQ(integratedLine(-INFINITY), "integrated -inf LUFS");
+}
+
+} // namespace
+} // namespace sorvane
