@@ -305,10 +305,10 @@ bool inGroup(gid_t group) {
         return true;
     }
     const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
     const int listed = groups.empty() ? 0 : ::getgroups(count, groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(listed, 0), group) !=
-           groups.begin() + std::max(listed, 0);
+    groups.resize(static_cast<std::size_t>(std::max(listed, 0)));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 // Read-only by the write bit of the class the user falls in. Root may write anything, but a
