@@ -80,6 +80,11 @@ protected:
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
                                static_cast<gint>(text.size()));
         pump(0.2);
+        pressPaste();
+    }
+
+    // Ctrl+V over the meter, for whatever this process put on the clipboard.
+    void pressPaste() {
         runAnswering("timeout 10 xdotool windowactivate --sync " + meter_ +
                      " key --clearmodifiers ctrl+v");
     }

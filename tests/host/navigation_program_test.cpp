@@ -119,6 +119,26 @@ TEST_F(NavigationProgramTest, APastedLinkIsRefusedWithOneWarningAndNotOpened) {
     EXPECT_EQ(close(), 0) << log();
 }
 
+// Older programs offer their text only in the Latin-1 form.
+TEST_F(NavigationProgramTest, ALinkOfferedOnlyAsLatin1TextIsPastedToo) {
+    static const std::string link = kForumAttachment + std::string("../latin1.zip");
+    GtkTargetEntry latin1{const_cast<gchar*>("STRING"), 0, 0};
+    gtk_clipboard_set_with_data(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &latin1, 1,
+        [](GtkClipboard*, GtkSelectionData* data, guint, gpointer) {
+            gtk_selection_data_set(data, GDK_TARGET_STRING, 8,
+                                   reinterpret_cast<const guchar*>(link.data()),
+                                   static_cast<gint>(link.size()));
+        },
+        nullptr, nullptr);
+    pump(0.2);
+    pressPaste();
+    EXPECT_TRUE(waitAnswering([&] { return !refusals().empty(); }, 5)) << log();
+    pump(1);
+    EXPECT_EQ(refusals(), std::vector<std::string>{refusal("../latin1.zip")}) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
 TEST_F(NavigationProgramTest, ADroppedLinkIsRefusedWithOneWarningAndNotOpened) {
     const std::string link = kForumAttachment + std::string("../dropped.zip");
     dropOntoMeter(link);
