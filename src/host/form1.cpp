@@ -7,6 +7,7 @@
 #include "platform/guarded.h"
 #include "platform/ini_file.h"
 #include "platform/message_pump.h"
+#include "platform/program_folder.h"
 #include "platform/resource_writer.h"
 #include "platform/screen_metrics.h"
 #include "platform/uri_opener.h"
@@ -271,7 +272,7 @@ void Form1::openHelpWhenSilent() {
     }
     // The help ships inside the program and is written where the user's cache lives, so the
     // program folder holds only the program's own files.
-    const fs::path folder = fs::path(g_get_user_cache_dir()) / "sorvane";
+    const fs::path folder = xdgHome(XdgHome::Cache) / "sorvane";
     std::error_code error;
     fs::create_directories(folder, error);
     const fs::path help = folder / "help.html";

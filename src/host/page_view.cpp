@@ -2,21 +2,50 @@
 
 #include "platform/text_trim.h"
 
-#include <gtkmm/clipboard.h>
+#include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace sorvane {
 
-std::string firstLink(const std::string& text) {
+namespace {
+
+// How much of a refused link its warning quotes.
+constexpr std::size_t kQuotedStart = 64;
+
+// The refused text may hold anything, terminal controls included.
+std::string quotedStart(std::string_view link) {
+    std::string start(link.substr(0, kQuotedStart));
+    for (char& c : start) {
+        if (c < 0x20 || c > 0x7E) {
+            c = '?';
+        }
+    }
+    return start;
+}
+
+// The selection's bytes where they lie, without the copy of Gtk::SelectionData's accessors.
+std::string_view bytesOf(const GtkSelectionData* data) {
+    const gint length = gtk_selection_data_get_length(data);
+    const guchar* bytes = gtk_selection_data_get_data(data);
+    if (length <= 0 || bytes == nullptr) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)};
+}
+
+} // namespace
+
+std::string_view firstLink(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             end = text.size();
         }
-        const std::string line(
-            trimmed(std::string_view(text).substr(start, end - start), kSpacesTabsAndLineEnds));
+        const std::string_view line =
+            trimmed(text.substr(start, end - start), kSpacesTabsAndLineEnds);
         // A URI list may carry comment lines.
         if (!line.empty() && line.front() != '#') {
             return line;
@@ -24,6 +53,21 @@ std::string firstLink(const std::string& text) {
         start = end + 1;
     }
     return {};
+}
+
+std::optional<std::string> linkToFollow(std::string_view text) {
+    const std::string_view link = firstLink(text);
+    if (link.empty()) {
+        return std::nullopt;
+    }
+    if (link.size() > kLinkMax) {
+        std::fprintf(stderr,
+                     "sorvane: warning: a link of %zu bytes was not followed: links end at %zu "
+                     "bytes (it starts \"%s\")\n",
+                     link.size(), kLinkMax, quotedStart(link).c_str());
+        return std::nullopt;
+    }
+    return std::string(link);
 }
 
 PageView::PageView(MeterPage& page) : page_(page) {
@@ -45,7 +89,8 @@ void PageView::canvasDrawn(int gauge) {
     const PageRect box = page_.canvasRect(gauge);
     if (box.width > 0 && box.height > 0) {
         queue_draw_area(static_cast<int>(box.x), static_cast<int>(box.y),
-                        static_cast<int>(std::ceil(box.width)), static_cast<int>(std::ceil(box.height)));
+                        static_cast<int>(std::ceil(box.width)),
+                        static_cast<int>(std::ceil(box.height)));
     }
 }
 
@@ -70,8 +115,11 @@ bool PageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (!control.displayed || !control.hovered || !control.image) {
             continue;
         }
-        const double scaleX = control.width / static_cast<double>(cairo_image_surface_get_width(control.image.get()));
-        const double scaleY = control.height / static_cast<double>(cairo_image_surface_get_height(control.image.get()));
+        const double scaleX =
+            control.width / static_cast<double>(cairo_image_surface_get_width(control.image.get()));
+        const double scaleY =
+            control.height /
+            static_cast<double>(cairo_image_surface_get_height(control.image.get()));
         cairo_save(c);
         cairo_translate(c, control.left, control.top);
         cairo_scale(c, scaleX, scaleY);
@@ -149,26 +197,49 @@ bool PageView::on_scroll_event(GdkEventScroll* event) {
     return true;
 }
 
-void PageView::dropped(const Glib::RefPtr<Gdk::DragContext>& context,
-                       const Gtk::SelectionData& data, guint time) {
-    std::string link;
-    if (data.get_length() > 0) {
-        const std::vector<Glib::ustring> uris = data.get_uris();
-        link = !uris.empty() ? std::string(uris.front()) : firstLink(data.get_data_as_string());
-    }
-    context->drag_finish(!link.empty(), false, time);
-    if (!link.empty()) {
-        page_.navigate(link);
+void PageView::follow(std::string_view text) {
+    if (const std::optional<std::string> link = linkToFollow(text)) {
+        page_.navigate(*link);
     }
 }
 
+void PageView::dropped(const Glib::RefPtr<Gdk::DragContext>& context,
+                       const Gtk::SelectionData& data, guint time) {
+    // A URI list's first entry is its first line that is not a comment, so the list is read as
+    // text, where a link too long to follow is turned down before it is parsed or copied.
+    const std::string_view text = bytesOf(data.gobj());
+    context->drag_finish(!firstLink(text).empty(), false, time);
+    follow(text);
+}
+
 void PageView::pasteLink() {
-    Gtk::Clipboard::get()->request_text([this](const Glib::ustring& text) {
-        const std::string link = firstLink(text);
-        if (!link.empty()) {
-            page_.navigate(link);
-        }
-    });
+    // The clipboard's text is asked for as UTF-8 bytes, which come as they are; the toolkit's
+    // text request would copy and convert the whole of it first. A clipboard that offers only
+    // the older Latin-1 form gets a second request, converted once its length has passed.
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_request_contents(
+        clipboard, gdk_atom_intern_static_string("UTF8_STRING"),
+        [](GtkClipboard* source, GtkSelectionData* data, gpointer self) {
+            if (gtk_selection_data_get_length(data) >= 0) {
+                static_cast<PageView*>(self)->follow(bytesOf(data));
+                return;
+            }
+            gtk_clipboard_request_contents(
+                source, GDK_TARGET_STRING,
+                [](GtkClipboard*, GtkSelectionData* latin1, gpointer view) {
+                    if (firstLink(bytesOf(latin1)).size() > kLinkMax) {
+                        static_cast<PageView*>(view)->follow(bytesOf(latin1));
+                        return;
+                    }
+                    guchar* text = gtk_selection_data_get_text(latin1);
+                    if (text != nullptr) {
+                        static_cast<PageView*>(view)->follow(reinterpret_cast<char*>(text));
+                        g_free(text);
+                    }
+                },
+                self);
+        },
+        this);
 }
 
 } // namespace sorvane

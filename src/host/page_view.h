@@ -4,6 +4,11 @@
 
 #include <gtkmm/drawingarea.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace sorvane {
 
 // The view that shows the meter page in the meter window: it paints the page's canvases and
@@ -33,6 +38,7 @@ protected:
 
 private:
     void send(const char* kind, double x, double y, guint state, double deltaY = 0);
+    void follow(std::string_view text);
     void canvasDrawn(int gauge);
 
     MeterPage& page_;
@@ -41,6 +47,15 @@ private:
 };
 
 // The first link of a drop or a paste: a URI list's first entry, or the first line of text.
-std::string firstLink(const std::string& text);
+std::string_view firstLink(std::string_view text);
+
+// Longest link the meter follows. Forum addresses run to a few hundred bytes; a text of
+// megabytes given as a link would otherwise be copied, parsed and quoted whole before anything
+// could turn it down.
+inline constexpr std::size_t kLinkMax = 8192;
+
+// The link a drop or a paste asks the meter to follow: nothing when the text holds none, or
+// when its link is longer than kLinkMax, which is said in one warning line quoting its start.
+std::optional<std::string> linkToFollow(std::string_view text);
 
 } // namespace sorvane

@@ -5,12 +5,16 @@
 
 namespace sorvane {
 
-void writePositionKeys(const std::filesystem::path& file, float topPx, float leftPx,
-                       float widthPx, float heightPx) {
-    writeini("Position", "Top", formatPixelMeasure(topPx), file);
-    writeini("Position", "Left", formatPixelMeasure(leftPx), file);
-    writeini("Position", "Width", formatPixelMeasure(widthPx), file);
-    writeini("Position", "Height", formatPixelMeasure(heightPx), file);
+void writePositionKeys(const std::filesystem::path& file, float topPx, float leftPx, float widthPx,
+                       float heightPx) {
+    // One replacement of the file for the four: a file that cannot be written says so once,
+    // and a kill never leaves a place of which only some keys were saved.
+    IniDocument settings(file);
+    settings.write("Position", "Top", formatPixelMeasure(topPx));
+    settings.write("Position", "Left", formatPixelMeasure(leftPx));
+    settings.write("Position", "Width", formatPixelMeasure(widthPx));
+    settings.write("Position", "Height", formatPixelMeasure(heightPx));
+    settings.save();
 }
 
 } // namespace sorvane

@@ -1,5 +1,6 @@
 #include "page/gauge_text.h"
 
+#include "platform/program_folder.h"
 #include "platform/resource_writer.h"
 
 #include <fontconfig/fontconfig.h>
@@ -69,7 +70,7 @@ bool fontKnown(const char* family) {
 PangoFontMap* gaugeFontMap() {
     static PangoFontMap* const map = [] {
         if (!fontKnown("Digital-7 Mono")) {
-            const std::filesystem::path folder = std::filesystem::path(g_get_user_cache_dir()) / "sorvane";
+            const std::filesystem::path folder = xdgHome(XdgHome::Cache) / "sorvane";
             const std::filesystem::path font = folder / "digital-7-mono.ttf";
             std::error_code error;
             std::filesystem::create_directories(folder, error);

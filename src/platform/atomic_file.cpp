@@ -279,6 +279,16 @@ std::error_code PendingFile::write(std::string_view data) {
     return {};
 }
 
+std::error_code PendingFile::giveTo(const FileOwner& owner) {
+    if (fd_ < 0) {
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    if (::fchown(fd_, owner.user, owner.group) != 0) {
+        return lastError();
+    }
+    return {};
+}
+
 std::error_code PendingFile::finish(const FinishOptions& options) {
     if (fd_ < 0) {
         return std::make_error_code(std::errc::bad_file_descriptor);
@@ -341,13 +351,18 @@ void PendingFile::reset() {
 }
 
 std::error_code replaceFile(const fs::path& target, std::string_view content,
-                            const FinishOptions& options) {
+                            const FinishOptions& options, const std::optional<FileOwner>& owner) {
     PendingFile file = PendingFile::create(target.parent_path());
     if (!file) {
         return file.error();
     }
     if (std::error_code error = file.write(content)) {
         return error;
+    }
+    if (owner) {
+        if (std::error_code error = file.giveTo(*owner)) {
+            return error;
+        }
     }
     if (std::error_code error = file.finish(options)) {
         return error;

@@ -36,6 +36,12 @@ struct FinishOptions {
     bool flushToDisk = true;
 };
 
+// Whose a file is. A replacement belongs to whoever writes it unless it is handed on.
+struct FileOwner {
+    uid_t user;
+    gid_t group;
+};
+
 // One file being written under a temporary name. Steps: create, write (as often as needed),
 // finish, commit. A temporary that is never committed is removed when the object goes.
 class PendingFile {
@@ -66,6 +72,8 @@ public:
 
     // Appends data; partial writes and interrupted calls are carried on.
     std::error_code write(std::string_view data);
+    // Hands the file to another user and group before it is finished, which takes root.
+    std::error_code giveTo(const FileOwner& owner);
     // Gives the mode, flushes as asked and closes: the content is complete, still hidden. On
     // failure the temporary is removed.
     std::error_code finish(const FinishOptions& options = {});
@@ -91,9 +99,11 @@ private:
     std::error_code createError_;
 };
 
-// Replaces target with content in one call: a temporary beside it, written, finished with the
-// options and renamed over target. On failure target is as it was and no temporary is left.
+// Replaces target with content in one call: a temporary beside it, written, given to owner when
+// one is named, finished with the options and renamed over target. On failure target is as it
+// was and no temporary is left.
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view content,
-                            const FinishOptions& options = {});
+                            const FinishOptions& options = {},
+                            const std::optional<FileOwner>& owner = std::nullopt);
 
 } // namespace sorvane

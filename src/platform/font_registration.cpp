@@ -1,6 +1,6 @@
 #include "platform/font_registration.h"
 
-#include <glib.h>
+#include "platform/program_folder.h"
 
 #include <cstdio>
 #include <system_error>
@@ -9,7 +9,7 @@ namespace sorvane {
 
 bool registerFont(const std::filesystem::path& fontFile) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(g_get_user_data_dir()) / "fonts" / "sorvane";
+    const fs::path folder = xdgHome(XdgHome::Data) / "fonts" / "sorvane";
     std::error_code error;
     fs::create_directories(folder, error);
     if (!error) {
@@ -17,8 +17,8 @@ bool registerFont(const std::filesystem::path& fontFile) {
                       error);
     }
     if (error) {
-        std::fprintf(stderr, "sorvane: warning: cannot register font %s: %s\n",
-                     fontFile.c_str(), error.message().c_str());
+        std::fprintf(stderr, "sorvane: warning: cannot register font %s: %s\n", fontFile.c_str(),
+                     error.message().c_str());
         return false;
     }
     return true;

@@ -3,11 +3,15 @@
 #include "platform/atomic_file.h"
 #include "platform/text_trim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +54,17 @@ std::string errnoText(int err) {
 void warn(const fs::path& file, const std::string& why) {
     std::fprintf(stderr, "sorvane: warning: cannot write %s: %s; the file is unchanged\n",
                  file.c_str(), why.c_str());
+}
+
+// A file kept from writing on purpose stays so for the whole run: its every save would say the
+// same again.
+void warnOnce(const fs::path& file, const std::string& why) {
+    static std::mutex mutex;
+    static std::set<fs::path> warned;
+    const std::lock_guard lock(mutex);
+    if (warned.insert(file).second) {
+        warn(file, why);
+    }
 }
 
 // One line of the file: its text [begin, end) without the line break, and where the next
@@ -285,6 +300,27 @@ std::string withValue(const std::string& content, std::string_view section, std:
     return updated;
 }
 
+bool inGroup(gid_t group) {
+    if (group == ::getegid()) {
+        return true;
+    }
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+    const int listed = groups.empty() ? 0 : ::getgroups(count, groups.data());
+    groups.resize(static_cast<std::size_t>(std::max(listed, 0)));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// Read-only by the write bit of the class the user falls in. Root may write anything, but a
+// file the user took the write bits from was made read-only on purpose, so root goes by the
+// owner's bit.
+bool readOnlyFor(uid_t user, mode_t mode, uid_t owner, gid_t group) {
+    if (user == 0 || user == owner) {
+        return (mode & S_IWUSR) == 0;
+    }
+    return (mode & (inGroup(group) ? S_IWGRP : S_IWOTH)) == 0;
+}
+
 std::string valueIn(std::string_view content, std::string_view section, std::string_view key) {
     Lookup found = lookup(content, trim(section), trim(key));
     if (!found.keyLine) {
@@ -331,6 +367,8 @@ IniDocument::IniDocument(fs::path file) : file_(std::move(file)), target_(file_)
     }
     if (exists_) {
         mode_ = info.st_mode & 07777;
+        owner_ = info.st_uid;
+        group_ = info.st_gid;
     }
     saved_ = text_;
 }
@@ -357,10 +395,24 @@ bool IniDocument::save() {
         return true;
     }
     FinishOptions keep;
+    std::optional<FileOwner> owner;
     if (exists_) {
+        const uid_t user = ::geteuid();
+        if (readOnlyFor(user, mode_, owner_, group_)) {
+            warnOnce(file_, "it is read-only");
+            return false;
+        }
+        // A replacement belongs to whoever writes it; only root can hand it back.
+        if (owner_ != user) {
+            if (user != 0) {
+                warnOnce(file_, "it belongs to another user");
+                return false;
+            }
+            owner = FileOwner{owner_, group_};
+        }
         keep.mode = mode_;
     }
-    if (std::error_code error = replaceFile(target_, text_, keep)) {
+    if (std::error_code error = replaceFile(target_, text_, keep, owner)) {
         warn(file_, error.message());
         return false;
     }

@@ -47,8 +47,11 @@ public:
     std::string read(std::string_view section, std::string_view key) const;
     // As writeini, in memory; a refused value is reported at once and leaves the document.
     void write(std::string_view section, std::string_view key, std::string_view value);
-    // Writes the document over the file when it changed, keeping the file's permissions and
-    // a link's target. False, with one warning line, when the file was left as it was.
+    // Writes the document over the file when it changed, keeping the file's permissions, its
+    // owner and a link's target. A file its permissions make read-only for this user (root
+    // included), or one of another user that only root could give back, is left as it is, as
+    // the classic profile writer leaves it. False, with one warning line, when the file was
+    // left as it was.
     bool save();
 
 private:
@@ -59,6 +62,8 @@ private:
     std::string readError_;
     bool exists_ = false;
     mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
 };
 
 } // namespace sorvane

@@ -1,5 +1,6 @@
 #include "platform/program_folder.h"
 
+#include <glib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -103,10 +105,31 @@ fs::path programFolder(const fs::path& executable, const std::optional<std::stri
     if (!installedLayout(folder)) {
         return folder;
     }
-    if (xdgDataHome && fs::path(*xdgDataHome).is_absolute()) {
-        return fs::path(*xdgDataHome) / "sorvane";
+    return xdgHome(XdgHome::Data, xdgDataHome, home) / "sorvane";
+}
+
+fs::path xdgHome(XdgHome kind, const std::optional<std::string>& value, const fs::path& home) {
+    if (value && fs::path(*value).is_absolute()) {
+        return *value;
     }
-    return home / ".local" / "share" / "sorvane";
+    switch (kind) {
+    case XdgHome::Data:
+        return home / ".local" / "share";
+    case XdgHome::Config:
+        return home / ".config";
+    case XdgHome::Cache:
+        break;
+    }
+    return home / ".cache";
+}
+
+fs::path xdgHome(XdgHome kind) {
+    const char* name = kind == XdgHome::Data     ? "XDG_DATA_HOME"
+                       : kind == XdgHome::Config ? "XDG_CONFIG_HOME"
+                                                 : "XDG_CACHE_HOME";
+    const char* value = std::getenv(name);
+    return xdgHome(kind, value != nullptr ? std::optional<std::string>(value) : std::nullopt,
+                   g_get_home_dir());
 }
 
 RunFolder prepareRunFolder(const fs::path& programFolder, const fs::path& temporaryFolder) {

@@ -36,4 +36,16 @@ RunFolder prepareRunFolder(const std::filesystem::path& programFolder,
 // Removes the stand-in folder the run made, if it made one.
 void endRun(const RunFolder& folder);
 
+// The user's base folders of the XDG rules, each named by its variable.
+enum class XdgHome { Data, Config, Cache };
+
+// The folder of that kind given the variable's value and the home folder: the value when it is
+// an absolute path, otherwise the default below home (~/.local/share, ~/.config, ~/.cache).
+// The rules say a relative value is to be ignored; the toolkit's own look-ups take it relative
+// to whatever folder the program was started in.
+std::filesystem::path xdgHome(XdgHome kind, const std::optional<std::string>& value,
+                              const std::filesystem::path& home);
+// The same from this process's environment and home folder.
+std::filesystem::path xdgHome(XdgHome kind);
+
 } // namespace sorvane

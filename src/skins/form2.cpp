@@ -347,7 +347,7 @@ void Form2::showSkins() {
         if (shown != entries) {
             combo.remove_all();
             for (const std::string& entry : entries) {
-                combo.append(entry);
+                combo.append(shownSkinName(entry));
             }
             shown = entries;
         }
@@ -461,7 +461,9 @@ void Form2::Command1_Click() {
     if (current.empty() || skins_.sub() < 0) {
         return;
     }
-    const std::string selected = skins_.sub() == 0 ? "Default" : skins_.subs()[skins_.sub() - 1];
+    // Offered as shown: the typed name becomes the new folder's, in UTF-8.
+    const std::string selected =
+        skins_.sub() == 0 ? "Default" : shownSkinName(skins_.subs()[skins_.sub() - 1]);
     const std::string answer = inputBox(kNewSkinPrompt, kNewSkinTitle, selected + " ");
     const std::optional<std::string> name = newSkinName(answer, selected);
     if (!name) {

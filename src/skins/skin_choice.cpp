@@ -6,6 +6,8 @@
 #include "skins/option_files.h"
 #include "skins/skin_folders.h"
 
+#include <glib.h>
+
 #include <cstdio>
 #include <system_error>
 
@@ -17,7 +19,43 @@ namespace {
 
 constexpr int kPageLoadPatienceMs = 5000;
 
+// Windows-1252 from 0x80 to 0x9F, where it differs from Latin-1; 0 where it leaves a byte
+// undefined. From 0xA0 on both are Latin-1, whose bytes are the characters' own numbers.
+constexpr char32_t kWesternCodePage80[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t westernCharacter(unsigned char byte) {
+    if (byte >= 0x80 && byte < 0xA0) {
+        const char32_t mapped = kWesternCodePage80[byte - 0x80];
+        return mapped != 0 ? mapped : U'\uFFFD';
+    }
+    return byte;
+}
+
 } // namespace
+
+std::string shownSkinName(std::string_view folderName) {
+    std::string shown;
+    shown.reserve(folderName.size());
+    const char* rest = folderName.data();
+    const char* const end = rest + folderName.size();
+    while (rest < end) {
+        const gchar* valid = nullptr;
+        g_utf8_validate(rest, end - rest, &valid);
+        shown.append(rest, valid);
+        if (valid == end) {
+            break;
+        }
+        gchar character[6];
+        const gint length =
+            g_unichar_to_utf8(westernCharacter(static_cast<unsigned char>(*valid)), character);
+        shown.append(character, static_cast<std::size_t>(length));
+        rest = valid + 1;
+    }
+    return shown;
+}
 
 SkinChoice::SkinChoice(MeterWindow& meter, OptionsModel& options)
     : meter_(meter), options_(options) {}
@@ -39,8 +77,8 @@ void SkinChoice::loadskins() {
     // the pending handlers run, and the wait goes on (a few seconds at most) only while the
     // page is not there yet; a fixed wait would only delay the first frame.
     processPendingMessages();
-    for (int waited = 0; !(meter_.page().isLoaded() && meter_.pageCompleted()) &&
-                         waited < kPageLoadPatienceMs;
+    for (int waited = 0;
+         !(meter_.page().isLoaded() && meter_.pageCompleted()) && waited < kPageLoadPatienceMs;
          waited += 20) {
         pumpWait(20);
     }

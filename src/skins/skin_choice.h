@@ -7,9 +7,17 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvane {
+
+// A skin folder's name as the lists show it. Names on disk are bytes; those that are not UTF-8
+// were mostly made by systems writing Windows' Western code page (an archive's own name on a
+// Latin-1 desktop, a copy from an old drive), so each byte that is not part of a UTF-8
+// character is read in that code page. The folder keeps its name; only the text shown is
+// converted.
+std::string shownSkinName(std::string_view folderName);
 
 // Which skin the meter wears: the top-level skins, the sub-skins of the chosen one and the
 // current skin's folder, and the current skin's settings files. The options dialog shows the

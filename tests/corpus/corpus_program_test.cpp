@@ -3,15 +3,20 @@
 // file holds, the meter comes up and keeps running, says so in a few warning lines at most,
 // writes nowhere but its own folders, and leaves the user's files as they were.
 
-#include "host/program_fixture.h"
+#include "host/link_giver_fixture.h"
 #include "support/zip_maker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
 #include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorvane::testing {
 namespace {
@@ -160,7 +165,17 @@ const IniDamage kIniDamage[] = {
      0},
 };
 
-enum class Target { Settings, SkinIni, UserIni, Image, Archive };
+enum class Target {
+    Settings,
+    ReadOnlySettings,
+    SettingsOfAnotherUser,
+    SkinIni,
+    UserIni,
+    Image,
+    Archive,
+    PastedLink,
+    DroppedLink
+};
 
 struct Row {
     std::string name;
@@ -168,6 +183,8 @@ struct Row {
     // Writes the damaged input into the program folder before the start.
     std::function<void(const fs::path& folder)> plant;
     int warnings = 1;
+    // What a link row gives the running meter.
+    std::string link = {};
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -304,15 +321,50 @@ std::vector<Row> archiveRows() {
     };
 }
 
+constexpr uid_t kOtherUser = 4321;
+constexpr gid_t kOtherGroup = 4322;
+
+// Settings files the user keeps from the meter's writes, or that belong to someone else.
+std::vector<Row> settingsOwnershipRows() {
+    return {
+        {"VuIni_ReadOnly", Target::ReadOnlySettings,
+         [](const fs::path& folder) {
+             fs::permissions(folder / "vu.ini", fs::perms::owner_read | fs::perms::group_read |
+                                                    fs::perms::others_read);
+         }},
+        // Needs root to plant; the meter run by root must hand the file back.
+        {"VuIni_OfAnotherUser", Target::SettingsOfAnotherUser,
+         [](const fs::path& folder) {
+             if (::chown((folder / "vu.ini").c_str(), kOtherUser, kOtherGroup) != 0) {
+                 ADD_FAILURE() << "chown: " << std::strerror(errno);
+             }
+         },
+         0},
+    };
+}
+
+// A link of megabytes, pasted or dropped onto the running meter: a forum attachment whose file
+// name never ends.
+std::vector<Row> linkRows() {
+    const std::string link =
+        "https://forum.sorvane.org/forums/viewthread.php?action=attachment&aid=1&fname=" +
+        std::string(4 << 20, 'A') + ".zip";
+    const auto nothing = [](const fs::path&) {};
+    return {
+        {"Link_LongPasted", Target::PastedLink, nothing, 1, link},
+        {"Link_LongDropped", Target::DroppedLink, nothing, 1, link},
+    };
+}
+
 std::vector<Row> allRows() {
     std::vector<Row> rows = iniRows();
-    for (auto more : {imageRows(), archiveRows()}) {
+    for (auto more : {settingsOwnershipRows(), imageRows(), archiveRows(), linkRows()}) {
         rows.insert(rows.end(), more.begin(), more.end());
     }
     return rows;
 }
 
-class CorpusProgramTest : public ProgramTest, public ::testing::WithParamInterface<Row> {
+class CorpusProgramTest : public LinkGiverTest, public ::testing::WithParamInterface<Row> {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
@@ -334,7 +386,7 @@ protected:
 
     // Starts the program and waits until the meter shows its page; a damaged settings file
     // can lose the saved place, which brings up the first-start tip, dismissed as a user would.
-    bool startMeter() {
+    bool startMeterPast() {
         start();
         return waitFor([] {
                    if (const std::string tip = window("Sorvane"); !tip.empty()) {
@@ -349,6 +401,13 @@ protected:
 
 TEST_P(CorpusProgramTest, TheMeterComesUpAndKeepsEverythingElseAsItWas) {
     const Row& row = GetParam();
+    if (row.target == Target::SettingsOfAnotherUser && ::geteuid() != 0) {
+        GTEST_SKIP() << "a file of another user is planted by root";
+    }
+    const bool linked = row.target == Target::PastedLink || row.target == Target::DroppedLink;
+    if (linked && !displayed()) {
+        GTEST_SKIP() << "giving the meter a link needs the X server of tests/env/run";
+    }
     row.plant(folder_);
     // What the program owns: its folder, the cache it may write help into, the log and the
     // record of opened pages.
@@ -356,8 +415,20 @@ TEST_P(CorpusProgramTest, TheMeterComesUpAndKeepsEverythingElseAsItWas) {
     const auto outsideBefore = snapshot(root_, own);
     const auto skinBefore = snapshot(folder_ / kSkin, {});
     const auto settingsBefore = readFile(folder_ / "vu.ini");
+    const fs::perms settingsMode = fs::status(folder_ / "vu.ini").permissions();
 
-    ASSERT_TRUE(startMeter()) << log();
+    ASSERT_TRUE(startMeterPast()) << log();
+    if (linked) {
+        meter_ = window("Sorvane - Brivex");
+        geometry_ = geometryOf(meter_);
+        if (row.target == Target::PastedLink) {
+            pasteIntoMeter(row.link);
+        } else {
+            dropOntoMeter(row.link);
+        }
+        EXPECT_TRUE(waitAnswering([&] { return !warningLines(log()).empty(); }, 30))
+            << "the link was not refused";
+    }
     // Past the first tick of every timer of the page and of the meter.
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(::kill(pid_, 0), 0) << "still running\n" << log();
@@ -366,6 +437,10 @@ TEST_P(CorpusProgramTest, TheMeterComesUpAndKeepsEverythingElseAsItWas) {
 
     const std::vector<std::string> warnings = warningLines(log());
     EXPECT_LE(static_cast<int>(warnings.size()), row.warnings) << log().substr(0, 4000);
+    // A warning quotes what it is about only as far as a person reads it.
+    for (const std::string& line : warnings) {
+        EXPECT_LE(line.size(), 1024u) << line.substr(0, 400);
+    }
 
     EXPECT_EQ(snapshot(root_, own), outsideBefore) << "wrote outside its own folders";
     std::set<std::string> top;
@@ -388,6 +463,17 @@ TEST_P(CorpusProgramTest, TheMeterComesUpAndKeepsEverythingElseAsItWas) {
             EXPECT_FALSE(ReadINI("Position", key, folder_ / "vu.ini").empty()) << key;
         }
         EXPECT_NE(after.find(settingsBefore), std::string::npos) << "lost part of vu.ini";
+    }
+    if (row.target == Target::ReadOnlySettings) {
+        EXPECT_EQ(readFile(folder_ / "vu.ini"), settingsBefore) << "wrote the read-only vu.ini";
+        EXPECT_EQ(fs::status(folder_ / "vu.ini").permissions(), settingsMode);
+    }
+    if (row.target == Target::SettingsOfAnotherUser) {
+        struct stat info {};
+        ASSERT_EQ(::stat((folder_ / "vu.ini").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kOtherUser);
+        EXPECT_EQ(info.st_gid, kOtherGroup);
+        EXPECT_FALSE(ReadINI("Position", "Width", folder_ / "vu.ini").empty()) << "not saved";
     }
 }
 

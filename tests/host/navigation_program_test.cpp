@@ -10,8 +10,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -36,10 +38,37 @@ TEST(FirstLink, IsTheFirstLineThatIsNeitherBlankNorAComment) {
     }
 }
 
-// The drag source's answer: the link as a URI list.
-void offerLink(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer uri) {
-    gchar* uris[] = {static_cast<gchar*>(uri), nullptr};
-    gtk_selection_data_set_uris(data, uris);
+TEST(FirstLink, ALinkLongerThanAnyForumAddressIsNotFollowedAndOnlyItsStartIsQuoted) {
+    const std::string start = "https://forum.sorvane.org/forums/viewthread.php?fname=\x1b[2J";
+    const std::string longest = start + std::string(kLinkMax - start.size(), 'a');
+    struct Case {
+        std::string text;
+        std::optional<std::string> followed;
+    };
+    const Case cases[] = {
+        {longest, longest},
+        {"# " + std::string(4 * kLinkMax, 'c') + "\nhttps://a.example/s.zip\n",
+         "https://a.example/s.zip"},
+        {longest + "\nhttps://a.example/s.zip\n", longest},
+        {longest + "b", std::nullopt},
+        {"\r\n" + longest + "b\r\nhttps://a.example/s.zip", std::nullopt},
+        {" \n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(linkToFollow(c.text), c.followed) << c.text.substr(0, 80);
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        if (c.followed || firstLink(c.text).empty()) {
+            EXPECT_EQ(warning, "");
+            continue;
+        }
+        EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+        EXPECT_LT(warning.size(), 250u) << warning;
+        EXPECT_NE(warning.find(std::to_string(kLinkMax + 1) + " bytes"), std::string::npos);
+        EXPECT_NE(warning.find("\"https://forum.sorvane.org/forums/viewthread.php?fname=?[2J"),
+                  std::string::npos)
+            << warning;
+    }
 }
 
 constexpr const char* kRefusal = "sorvane: warning: the skin ";
@@ -56,18 +85,6 @@ protected:
         placeMeter(300, 500);
         run("xdotool mousemove 5 5");
         startMeter();
-    }
-
-    bool waitAnswering(const std::function<bool()>& done, double seconds) {
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            pump(0.05);
-        }
-        return true;
     }
 
     // The program's refusals of links, one per line.
@@ -94,11 +111,7 @@ protected:
 };
 
 TEST_F(NavigationProgramTest, APastedLinkIsRefusedWithOneWarningAndNotOpened) {
-    const std::string link = kForumAttachment + std::string("../pasted.zip");
-    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), link.c_str(), -1);
-    pump(0.2);
-    runAnswering("timeout 10 xdotool windowactivate --sync " + meter_ +
-                 " key --clearmodifiers ctrl+v");
+    pasteIntoMeter(kForumAttachment + std::string("../pasted.zip"));
     EXPECT_TRUE(waitAnswering([&] { return !refusals().empty(); }, 5)) << log();
     pump(1);
     EXPECT_EQ(refusals(), std::vector<std::string>{refusal("../pasted.zip")}) << log();
@@ -106,43 +119,31 @@ TEST_F(NavigationProgramTest, APastedLinkIsRefusedWithOneWarningAndNotOpened) {
     EXPECT_EQ(close(), 0) << log();
 }
 
+// Older programs offer their text only in the Latin-1 form.
+TEST_F(NavigationProgramTest, ALinkOfferedOnlyAsLatin1TextIsPastedToo) {
+    static const std::string link = kForumAttachment + std::string("../latin1.zip");
+    GtkTargetEntry latin1{const_cast<gchar*>("STRING"), 0, 0};
+    gtk_clipboard_set_with_data(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &latin1, 1,
+        [](GtkClipboard*, GtkSelectionData* data, guint, gpointer) {
+            gtk_selection_data_set(data, GDK_TARGET_STRING, 8,
+                                   reinterpret_cast<const guchar*>(link.data()),
+                                   static_cast<gint>(link.size()));
+        },
+        nullptr, nullptr);
+    pump(0.2);
+    pressPaste();
+    EXPECT_TRUE(waitAnswering([&] { return !refusals().empty(); }, 5)) << log();
+    pump(1);
+    EXPECT_EQ(refusals(), std::vector<std::string>{refusal("../latin1.zip")}) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
 TEST_F(NavigationProgramTest, ADroppedLinkIsRefusedWithOneWarningAndNotOpened) {
     const std::string link = kForumAttachment + std::string("../dropped.zip");
-    // A small window offering the link to drag, away from the meter.
-    GtkWidget* source = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(source), "Link source");
-    gtk_window_set_default_size(GTK_WINDOW(source), 160, 100);
-    gtk_window_move(GTK_WINDOW(source), 1300, 150);
-    GtkWidget* handle = gtk_event_box_new();
-    gtk_container_add(GTK_CONTAINER(source), handle);
-    GtkTargetEntry uriList{const_cast<gchar*>("text/uri-list"), 0, 0};
-    gtk_drag_source_set(handle, GDK_BUTTON1_MASK, &uriList, 1,
-                        GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_LINK));
-    g_signal_connect(handle, "drag-data-get", G_CALLBACK(offerLink),
-                     const_cast<char*>(link.c_str()));
-    gtk_widget_show_all(source);
-    ASSERT_TRUE(waitAnswering([&] { return !window("Link source").empty(); }, 10));
-    pump(0.5);
-    const Geometry from = geometryOf(window("Link source"));
-
-    const int x0 = from.x + from.width / 2;
-    const int y0 = from.y + from.height / 2;
-    const int x1 = geometry_.x + geometry_.width / 4;
-    const int y1 = geometry_.y + geometry_.height / 2;
-    runAnswering("xdotool " + pointerTo(x0, y0) + " mousedown 1");
-    pump(0.2);
-    for (int step = 1; step <= 12; ++step) {
-        runAnswering("xdotool " +
-                     pointerTo(x0 + (x1 - x0) * step / 12, y0 + (y1 - y0) * step / 12));
-        pump(0.1);
-    }
-    pump(0.3);
-    runAnswering("xdotool mouseup 1");
-    const bool refused = waitAnswering([&] { return !refusals().empty(); }, 5);
+    dropOntoMeter(link);
+    EXPECT_TRUE(waitAnswering([&] { return !refusals().empty(); }, 5)) << log();
     pump(1);
-    gtk_widget_destroy(source);
-    pump(0.2);
-    EXPECT_TRUE(refused) << log();
     EXPECT_EQ(refusals(), std::vector<std::string>{refusal("../dropped.zip")}) << log();
     EXPECT_EQ(opened().find("sorvane.org"), std::string::npos) << opened();
     EXPECT_EQ(close(), 0) << log();

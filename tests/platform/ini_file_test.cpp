@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sorvane {
 namespace {
@@ -257,6 +259,70 @@ TEST_F(IniFileTest, RewriteKeepsPermissionsAndLinks) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(contents(), "[A]\nk=2\n");
     EXPECT_EQ(fs::status(file_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(IniFileTest, AReadOnlyFileIsLeftAsItIsWithOneWarningForTheRun) {
+    const std::string before = "[Position]\nTop=1\n";
+    for (const fs::perms mode :
+         {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+          fs::perms::owner_read | fs::perms::group_all}) {
+        const fs::path file = dir_ / ("mode" + std::to_string(static_cast<int>(mode)) + ".ini");
+        std::ofstream(file) << before;
+        fs::permissions(file, mode);
+        ::testing::internal::CaptureStderr();
+        writeini("Position", "Top", "2", file);
+        IniDocument document(file);
+        document.write("Position", "Left", "3");
+        EXPECT_FALSE(document.save());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("read-only"), std::string::npos) << err;
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+        EXPECT_EQ(fs::status(file).permissions(), mode);
+    }
+}
+
+// Another user's file can only be given back to that user by root; anyone else leaves it.
+TEST_F(IniFileTest, AFileOfAnotherUserKeepsItsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user takes root";
+    }
+    constexpr uid_t kOther = 4321;
+    constexpr gid_t kOtherGroup = 4322;
+    put("[A]\nk=1\n");
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read |
+                               fs::perms::others_write);
+    ASSERT_EQ(::chown(file_.c_str(), kOther, kOtherGroup), 0);
+    fs::permissions(dir_, fs::perms::all);
+
+    // Root writes it and hands it back.
+    writeini("A", "k", "2", file_);
+    EXPECT_EQ(contents(), "[A]\nk=2\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOther);
+    EXPECT_EQ(info.st_gid, kOtherGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+
+    // A third user who may write the file and its folder still leaves it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgid(kOtherGroup + 10) == 0 && ::setuid(kOther + 10) == 0;
+        ::freopen("/dev/null", "w", stderr);
+        IniDocument document(file_);
+        document.write("A", "k", "3");
+        ::_exit(dropped && !document.save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(contents(), "[A]\nk=2\n");
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kOther);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"vu.ini"});
 }
 
 } // namespace

@@ -150,5 +150,31 @@ TEST(RunFolder, AFolderThatCannotBeWrittenGetsAPrivateStandInThatGoesWithTheRun)
     fs::permissions(earlier, fs::perms(0755));
 }
 
+TEST(XdgHome, TakesOnlyAnAbsoluteValueAndElseTheDefaultBelowHome) {
+    const fs::path home = "/home/ann";
+    const std::optional<std::string> unset;
+    struct Case {
+        XdgHome kind;
+        std::optional<std::string> value;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {XdgHome::Data, "/data", "/data"},
+        {XdgHome::Data, unset, "/home/ann/.local/share"},
+        {XdgHome::Data, "", "/home/ann/.local/share"},
+        {XdgHome::Data, "data", "/home/ann/.local/share"},
+        {XdgHome::Data, "./data", "/home/ann/.local/share"},
+        {XdgHome::Config, "/etc/ann", "/etc/ann"},
+        {XdgHome::Config, "~/.config", "/home/ann/.config"},
+        {XdgHome::Cache, "/var/cache/ann", "/var/cache/ann"},
+        {XdgHome::Cache, "../cache", "/home/ann/.cache"},
+        {XdgHome::Cache, unset, "/home/ann/.cache"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xdgHome(c.kind, c.value, home), c.expected)
+            << static_cast<int>(c.kind) << " " << c.value.value_or("(unset)");
+    }
+}
+
 } // namespace
 } // namespace sorvane

@@ -3,6 +3,8 @@
 #include "form2_fixture.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace sorvane::testing {
 namespace {
@@ -190,6 +192,56 @@ TEST_F(Form2Test, NewSkinFromTheDefaultEntryIsASubSkinOfItAndBecomesCurrent) {
     EXPECT_EQ(form.Combo2.get_active_text(), "Aqua");
     EXPECT_EQ(form.Combo2.get_active_row_number(), 1);
     EXPECT_EQ(skins_->currentSkinFolder(), skins() / "Brivex" / "Aqua");
+}
+
+TEST(ShownSkinName, UnicodeStaysAndOtherBytesAreReadInTheWesternCodePage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Brivex", "Brivex"},
+        {"Gr\xC3\xBCn", "Grün"},
+        {"Gr\xFCn", "Grün"},
+        {"\x80uro \x93Quote\x94", "€uro “Quote”"},
+        {"Gr\xC3\xBCn \xFC", "Grün ü"},
+        {"cut \xC3", "cut Ã"},
+        {"gap \x81", "gap \uFFFD"},
+        {"", ""},
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(shownSkinName(name), shown) << name;
+    }
+}
+
+// Folders named in Latin-1 are listed as text and still worn from their own bytes.
+TEST_F(Form2Test, FolderNamesThatAreNotUnicodeAreShownConvertedAndStillChosen) {
+    const std::string top = "Gr\xFCn";
+    const std::string sub = "Sch\xF6n";
+    addPlainTopLevelSkin(skins(), top);
+    fs::copy(skins() / "Brivex" / "Red", skins() / top / sub);
+    ::testing::internal::CaptureStderr();
+    Form2& form = loadForm(top + "\\" + sub + "\\");
+    form.show();
+    spinFor(0.3);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(form.Combo1.get_active_text(), "Grün");
+    EXPECT_EQ(form.Combo2.get_active_text(), "Schön");
+    EXPECT_EQ(skins_->currentSkinFolder(), skins() / top / sub);
+
+    form.Combo2.set_active(0);
+    EXPECT_EQ(skins_->currentSkinFolder(), skins() / top);
+    const Log log = run([&] { form.Combo2.set_active(1); });
+    EXPECT_NE(std::find(log.begin(), log.end(), "set changeskin skins\\" + top + "\\" + sub + "\\"),
+              log.end());
+
+    // The new-skin prompt offers the shown name; kept as offered, it names the selection.
+    std::string offered;
+    form.inputBox = [&](const std::string&, const std::string&, const std::string& text) {
+        offered = text;
+        return text;
+    };
+    form.Command1.clicked();
+    EXPECT_EQ(offered, "Schön ");
+    EXPECT_FALSE(fs::exists(skins() / top / "Schön"));
+    form.hide();
 }
 
 } // namespace
