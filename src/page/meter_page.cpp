@@ -252,9 +252,10 @@ void MeterPage::changeskinfunc(std::string_view path) {
     const char* const names[] = {"Gauge.png",         "GaugeRight.png", "GaugeHit.png",
                                  "GaugeHitRight.png", "Needle.png",     "mask.png",
                                  "maskRight.png"};
-    std::vector<std::filesystem::path> files;
+    std::vector<SkinImageFile> files;
     for (const char* name : names) {
-        files.push_back(pagePath(folder_, std::string(path) + name));
+        // The left face's size lays out both gauges (the host reads it from the same file).
+        files.push_back({pagePath(folder_, std::string(path) + name), name == names[0]});
     }
     std::vector<SurfacePtr> loaded = imageCache_.load(files);
     images.gauge = loaded[0];
