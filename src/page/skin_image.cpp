@@ -208,9 +208,9 @@ std::vector<SurfacePtr> SkinImageCache::load(const std::vector<SkinImageFile>& f
             size = check.size;
             if (refusal.empty() && files[i].face) {
                 const char* face = faceSizeRefusal(size);
-                refusal = face != nullptr ? "it is " + sizeText(size.width, size.height) +
-                                                "; " + face
-                                          : "";
+                refusal = face != nullptr
+                              ? "it is " + sizeText(size.width, size.height) + "; " + face
+                              : "";
             }
         }
         if (refusal.empty() && size.pixels() > left) {

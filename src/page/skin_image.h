@@ -2,8 +2,8 @@
 
 #include <cairo.h>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>

@@ -203,8 +203,9 @@ TEST_F(SkinCacheTest, AFaceNoGaugeCanTakeIsLeftOutAndTheRestOfTheSkinStays) {
 TEST_F(SkinCacheTest, ImagesBeyondWhatASkinMayTakeTogetherAreLeftOutByName) {
     const auto skin = folder() / "skins" / "Large";
     std::filesystem::create_directories(skin);
-    const char* const names[] = {"Gauge.png",  "GaugeRight.png", "GaugeHit.png", "GaugeHitRight.png",
-                                 "Needle.png", "mask.png",       "maskRight.png"};
+    const char* const names[] = {"Gauge.png",         "GaugeRight.png", "GaugeHit.png",
+                                 "GaugeHitRight.png", "Needle.png",     "mask.png",
+                                 "maskRight.png"};
     writePng(skin / names[0], 2048, 2048, [](cairo_t* cr) { cairo_paint(cr); });
     for (const char* name : names) {
         if (name != names[0]) {
