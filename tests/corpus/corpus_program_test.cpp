@@ -213,8 +213,8 @@ std::vector<Row> iniRows() {
     return rows;
 }
 
-const char* const kSkinImages[] = {"Gauge.png",  "GaugeRight.png", "GaugeHit.png",
-                                   "GaugeHitRight.png", "Needle.png", "mask.png",
+const char* const kSkinImages[] = {"Gauge.png",         "GaugeRight.png", "GaugeHit.png",
+                                   "GaugeHitRight.png", "Needle.png",     "mask.png",
                                    "maskRight.png"};
 
 // A legal PNG whose rows are all alike: a few kilobytes of file for millions of pixels, with
@@ -262,7 +262,8 @@ std::vector<Row> imageRows() {
          [](const fs::path& folder, const std::string& log) {
              EXPECT_NE(log.find("Gauge.png left out: it is 1 x 4096 pixels; a gauge face's"),
                        std::string::npos);
-             const auto height = parsePixelMeasure(ReadINI("Position", "Height", folder / "vu.ini"));
+             const auto height =
+                 parsePixelMeasure(ReadINI("Position", "Height", folder / "vu.ini"));
              ASSERT_TRUE(height);
              EXPECT_LT(*height, 500);
          }},
@@ -276,8 +277,8 @@ std::vector<Row> imageRows() {
          },
          4,
          [](const fs::path&, const std::string& log) {
-             for (const char* name : {"GaugeHitRight.png", "Needle.png", "mask.png",
-                                      "maskRight.png"}) {
+             for (const char* name :
+                  {"GaugeHitRight.png", "Needle.png", "mask.png", "maskRight.png"}) {
                  EXPECT_NE(log.find(std::string(name) + " left out: with the images before it"),
                            std::string::npos)
                      << name;
