@@ -135,6 +135,11 @@ bool MeterPage::setStyle(std::string_view id, std::string_view property, std::st
         if (const auto pixels = cssPixels(value)) {
             (property == "left" ? control->left : control->top) = *pixels;
         }
+    } else if (property == "width" || property == "height") {
+        // Nor does a size take a negative length.
+        if (const auto pixels = cssPixels(value); pixels && *pixels >= 0) {
+            (property == "width" ? control->width : control->height) = *pixels;
+        }
     } else if (property == "display") {
         control->displayed = value != "none";
     }
@@ -426,8 +431,7 @@ PlayControl* MeterPage::playControl(std::string_view id) {
 std::string MeterPage::elementAt(double x, double y) const {
     // Later elements lie on top: the play controls over the canvases.
     for (auto it = playControls_.rbegin(); it != playControls_.rend(); ++it) {
-        const PageRect box{it->left, it->top, static_cast<double>(it->width),
-                           static_cast<double>(it->height)};
+        const PageRect box{it->left, it->top, it->width, it->height};
         if (it->displayed && box.contains(x, y)) {
             return it->id;
         }
