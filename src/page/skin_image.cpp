@@ -92,8 +92,14 @@ HeaderCheck checkHeaders(const std::filesystem::path& file) {
 }
 
 // The decoder gives one status for every fault of a file, so the file itself is looked at
-// to say which it is; skin images are small, and this runs only for a refused one.
+// to say which it is; skin images are small, and this runs only for a refused one. A file far
+// larger than any skin image's data is not read into memory for the sake of a message.
 std::string whyItDoesNotDecode(const std::filesystem::path& file) {
+    constexpr std::uintmax_t kLargestRead = 64 << 20;
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) > kLargestRead || error) {
+        return "its picture data does not decode";
+    }
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};

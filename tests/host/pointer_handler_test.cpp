@@ -346,8 +346,8 @@ TEST_F(PointerHandlerTest, PlayControlsFollowTheMiddleWhileChecked) {
                   "playpause.left=481.5px", "playpause.top=123.75px", "playpause.width=75px",
                   "playpause.height=37.5px", "playpause.display=block", "prev.left=444px",
                   "prev.top=123.75px", "prev.width=37.5px", "prev.height=37.5px",
-                  "prev.display=block", "next.left=549px", "next.top=123.75px",
-                  "next.width=37.5px", "next.height=37.5px", "next.display=block"}));
+                  "prev.display=block", "next.left=549px", "next.top=123.75px", "next.width=37.5px",
+                  "next.height=37.5px", "next.display=block"}));
 
     window.styles.clear();
     handler.handle(event("mouseout"));
