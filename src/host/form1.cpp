@@ -413,14 +413,12 @@ void Form1::resizeHandling() {
         return parsePixelMeasure(page.value(id).value_or("")).value_or(0.0f);
     };
     if (!placement_.sizingFrame()) {
-        viewWidth = bounds.width + view.extraWidth;
         gw = std::fabs(pageNumber("VUPNGgw"));
         const float gh = pageNumber("VUPNGgh");
         if (gw > 0 && gh > 0) {
-            TwipRect r = bounds;
-            r.height = r.width > r.height ? (r.width / 2) / gw * gh : r.width / gw * gh * 2;
-            placement_.place(r);
+            placement_.place(sizedToFace(bounds, gw, gh, placement_.screenHeightTwips()));
         }
+        viewWidth = bounds.width + view.extraWidth;
         viewHeight = bounds.height + 7 * tppx_;
     } else {
         gw = std::fabs(pageNumber("VUPNGgw"));

@@ -136,18 +136,26 @@ void PointerHandler::move(const DocumentEvent& event) {
 void PointerHandler::placePlayControls() {
     const float w = host_.Width() / host_.twipsPerPixelX();
     const float h = host_.Height() / host_.twipsPerPixelY();
-    const std::string top = pixelsText(h / 2 - 12);
+    // The controls' sizes and offsets are pixels of a 96-dpi screen, like every other pixel
+    // constant, so they keep their size on the screen at any resolution.
+    const float px = 15 / host_.twipsPerPixelX();
+    const std::string top = pixelsText(h / 2 - 12 * px);
     // Next starts 20 pixels right of the centre, not 25, overlapping play/pause by five
     // pixels: that is the controls' established layout, not a slip.
     const struct {
         const char* id;
         float left;
-    } placements[] = {{"playpause", w / 2 - 25}, {"prev", w / 2 - 50}, {"next", w / 2 + 20}};
+        float width;
+    } placements[] = {{"playpause", w / 2 - 25 * px, 50 * px},
+                      {"prev", w / 2 - 50 * px, 25 * px},
+                      {"next", w / 2 + 20 * px, 25 * px}};
     for (const auto& placement : placements) {
         step(placement.id, [&] {
-            // Positioned before it shows, so it never flashes at its old place.
+            // Positioned and sized before it shows, so it never flashes at its old place.
             return host_.setPageStyle(placement.id, "left", pixelsText(placement.left)) &&
                    host_.setPageStyle(placement.id, "top", top) &&
+                   host_.setPageStyle(placement.id, "width", pixelsText(placement.width)) &&
+                   host_.setPageStyle(placement.id, "height", pixelsText(25 * px)) &&
                    host_.setPageStyle(placement.id, "display", "block");
         });
     }

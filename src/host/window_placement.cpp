@@ -72,6 +72,16 @@ TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& scree
     return r;
 }
 
+TwipRect sizedToFace(const TwipRect& bounds, float gw, float gh, float screenHeight) {
+    TwipRect r = bounds;
+    r.height = r.width > r.height ? (r.width / 2) / gw * gh : r.width / gw * gh * 2;
+    if (r.height > screenHeight && screenHeight > 0) {
+        r.width *= screenHeight / r.height;
+        r.height = screenHeight;
+    }
+    return r;
+}
+
 bool outerSizeKept(int requestedWidth, int requestedHeight, int seenWidth, int seenHeight,
                    int frameWidth, int frameHeight) {
     if (frameWidth == 0 && frameHeight == 0) {

@@ -38,6 +38,12 @@ constexpr float kDefaultHeightTwips = 479 / 1.34f * 15;
 // near the bottom), then clamped so the window stays reachable.
 TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& screen);
 
+// The window's rectangle once its height follows a gauge face of gw x gh pixels: the gauges
+// side by side while the window is wider than high, stacked otherwise. A height beyond the
+// screen's is brought down to it, and the width with it, so the gauges keep their proportions
+// and no size the screen cannot hold is shown or stored.
+TwipRect sizedToFace(const TwipRect& bounds, float gw, float gh, float screenHeight);
+
 // The frame around the client area, in twips on each side.
 struct FrameTwips {
     float left = 0;

@@ -367,8 +367,11 @@ void FPSMeter::drawNeedle(double T, double C, double M) {
     place.left = place.pivotX - place.width / 2;
     place.top = 0;
     const double max = fpsMaxAngle;
-    const double current = jsMin(max, (C / M) * 2 * max - max);
-    const double targetAngle = jsMin(max, (T / M) * 2 * max - max);
+    // Levels come from pokes, so a negative one is as possible as one beyond the ceiling; the
+    // trail steps from one angle to the other, and an unbounded angle would step for ever.
+    const auto swing = [max](double level) { return std::clamp(level * 2 * max - max, -max, max); };
+    const double current = swing(C / M);
+    const double targetAngle = swing(T / M);
     if (!std::isfinite(current)) {
         return;
     }
@@ -528,6 +531,12 @@ void FPSMeter::drawTexts() {
     const auto color = colorOf(page_, In::datecolor, 0.7);
     // 60 points of the page's font at this scale, in pixels.
     const double fontPixels = 60 * g.vuscale * 4 / 3;
+    // A text in a font taller than its gauge cannot show there. A tiny face scales the texts
+    // far beyond the gauge, and their pictures then cost hundreds of megabytes, made afresh
+    // every second for the clock.
+    if (fontPixels > height) {
+        return;
+    }
     canvas_.pixelsChanged();
     text_.draw(canvas_.context(), *text, fontPixels, color.value_or(PageColor{0, 0, 0, 0}),
                width / 2, height - 100 * g.vuscale);

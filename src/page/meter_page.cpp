@@ -135,6 +135,11 @@ bool MeterPage::setStyle(std::string_view id, std::string_view property, std::st
         if (const auto pixels = cssPixels(value)) {
             (property == "left" ? control->left : control->top) = *pixels;
         }
+    } else if (property == "width" || property == "height") {
+        // Nor does a size take a negative length.
+        if (const auto pixels = cssPixels(value); pixels && *pixels >= 0) {
+            (property == "width" ? control->width : control->height) = *pixels;
+        }
     } else if (property == "display") {
         control->displayed = value != "none";
     }
@@ -252,9 +257,10 @@ void MeterPage::changeskinfunc(std::string_view path) {
     const char* const names[] = {"Gauge.png",         "GaugeRight.png", "GaugeHit.png",
                                  "GaugeHitRight.png", "Needle.png",     "mask.png",
                                  "maskRight.png"};
-    std::vector<std::filesystem::path> files;
+    std::vector<SkinImageFile> files;
     for (const char* name : names) {
-        files.push_back(pagePath(folder_, std::string(path) + name));
+        // The left face's size lays out both gauges (the host reads it from the same file).
+        files.push_back({pagePath(folder_, std::string(path) + name), name == names[0]});
     }
     std::vector<SurfacePtr> loaded = imageCache_.load(files);
     images.gauge = loaded[0];
@@ -425,8 +431,7 @@ PlayControl* MeterPage::playControl(std::string_view id) {
 std::string MeterPage::elementAt(double x, double y) const {
     // Later elements lie on top: the play controls over the canvases.
     for (auto it = playControls_.rbegin(); it != playControls_.rend(); ++it) {
-        const PageRect box{it->left, it->top, static_cast<double>(it->width),
-                           static_cast<double>(it->height)};
+        const PageRect box{it->left, it->top, it->width, it->height};
         if (it->displayed && box.contains(x, y)) {
             return it->id;
         }

@@ -69,8 +69,8 @@ struct SkinImages {
 // One of the play-control images the host places and shows.
 struct PlayControl {
     std::string id;
-    int width = 0;
-    int height = 0;
+    double width = 0;
+    double height = 0;
     SurfacePtr image;
     double left = 0;
     double top = 0;

@@ -1,6 +1,6 @@
 #include "skins/skin_choice.h"
 
-#include "imageinfo/image_header.h"
+#include "page/skin_image.h"
 #include "platform/ini_file.h"
 #include "platform/message_pump.h"
 #include "skins/option_files.h"
@@ -144,8 +144,9 @@ void SkinChoice::setskin(const std::string& skinPath) {
 
 void SkinChoice::setPNGdimensions() {
     // A size of 0 would scale the page's gauges to nothing and leave the whole meter blank, so
-    // an image without a usable size leaves the page with the last good one. The page warns of
-    // an image it cannot use; a missing one it passes over in silence, so that is said here.
+    // an image the page cannot use leaves the page with the last good size, as a missing one
+    // does. The page warns of an image it leaves out; a missing one it passes over in silence,
+    // so that is said here.
     const auto imageSize = [this](const char* name) {
         const fs::path file = currentSkinFolder_ / name;
         std::error_code error;
@@ -154,17 +155,19 @@ void SkinChoice::setPNGdimensions() {
                          "sorvane: warning: %s is missing; the meter keeps the size it had\n",
                          file.c_str());
         }
-        return ReadImageInfo(file);
+        return skinImageSize(file);
     };
     PageAccess& page = meter_.page();
-    const auto poke = [&page](const char* widthId, const char* heightId, const ImageInfo& info) {
-        if (info.PNGWidth != 0 && info.PNGHeight != 0) {
-            page.poke(widthId, std::to_string(info.PNGWidth));
-            page.poke(heightId, std::to_string(info.PNGHeight));
-        }
+    const auto poke = [&page](const char* widthId, const char* heightId, ImageSize size) {
+        page.poke(widthId, std::to_string(size.width));
+        page.poke(heightId, std::to_string(size.height));
     };
-    poke("VUPNGnw", "VUPNGnwheight", imageSize("Needle.png"));
-    poke("VUPNGgw", "VUPNGgh", imageSize("Gauge.png"));
+    if (const auto needle = imageSize("Needle.png")) {
+        poke("VUPNGnw", "VUPNGnwheight", *needle);
+    }
+    if (const auto face = imageSize("Gauge.png"); face && faceSizeRefusal(*face) == nullptr) {
+        poke("VUPNGgw", "VUPNGgh", *face);
+    }
 }
 
 void SkinChoice::loadskinoptions(bool user) {

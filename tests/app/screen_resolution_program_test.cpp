@@ -74,5 +74,43 @@ TEST_F(ScreenResolutionTest, DefaultGeometryAt144DpiIsOneAndAHalfTimesAsLarge) {
     }
 }
 
+// The play controls are sized in pixels of a 96-dpi screen: at 144 dpi "previous" reaches 75
+// pixels left of the middle instead of 50, and shows where the pointer rests on that part.
+TEST_F(ScreenResolutionTest, PlayControlsAt144DpiAreAsLargeOnTheScreenAsAt96) {
+    if (runElsewhereUnlessAt(144)) {
+        return;
+    }
+    start();
+    ASSERT_TRUE(answerFirstStartTip()) << log();
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    const std::string meter = window("Sorvane - Brivex");
+    const Geometry g = geometryOf(meter);
+    const int middleX = g.width / 2;
+    const int middleY = g.height / 2;
+    // Where "previous" lies at 144 dpi and not at 96: 75 to 37.5 pixels left of the middle.
+    const auto region = [&] { return windowPixels(meter, middleX - 74, middleY - 18, 36, 36); };
+    // The needles follow the pointer across: both looks are taken at the same x, and each once
+    // the gauges have come to rest.
+    const auto settled = [&](int y) {
+        // A jump into the window enters it without a motion; the pixel after it is a motion.
+        run("xdotool " + pointerTo(g.x + middleX - 61, g.y + y));
+        run("xdotool " + pointerTo(g.x + middleX - 60, g.y + y));
+        std::vector<unsigned char> before = region();
+        std::vector<unsigned char> now;
+        EXPECT_TRUE(waitFor([&] {
+            now = region();
+            const bool still = !now.empty() && now == before;
+            before = now;
+            return still;
+        }));
+        return now;
+    };
+    const std::vector<unsigned char> below = settled(middleY + 30);
+    const std::vector<unsigned char> over = settled(middleY);
+    EXPECT_GT(differingPixels(below, over), 100) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
 } // namespace
 } // namespace sorvane::testing

@@ -4,7 +4,11 @@
 // writes nowhere but its own folders, and leaves the user's files as they were.
 
 #include "host/link_giver_fixture.h"
+#include "host/program_fixture.h"
+#include "platform/pixel_measure.h"
 #include "support/zip_maker.h"
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -185,6 +189,8 @@ struct Row {
     int warnings = 1;
     // What a link row gives the running meter.
     std::string link = {};
+    // What else the row asks of the run, given the folder and the program's log.
+    std::function<void(const fs::path& folder, const std::string& log)> check = nullptr;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -225,6 +231,26 @@ std::vector<Row> iniRows() {
     return rows;
 }
 
+const char* const kSkinImages[] = {"Gauge.png",         "GaugeRight.png", "GaugeHit.png",
+                                   "GaugeHitRight.png", "Needle.png",     "mask.png",
+                                   "maskRight.png"};
+
+// A legal PNG whose rows are all alike: a few kilobytes of file for millions of pixels, with
+// colors across it that a screenshot tells from the window's background.
+void writeLargePng(const fs::path& file, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* across = cairo_pattern_create_linear(0, 0, width, 0);
+    cairo_pattern_add_color_stop_rgb(across, 0, 0.9, 0.7, 0.2);
+    cairo_pattern_add_color_stop_rgb(across, 1, 0.1, 0.2, 0.6);
+    cairo_set_source(cr, across);
+    cairo_paint(cr);
+    cairo_pattern_destroy(across);
+    cairo_destroy(cr);
+    EXPECT_EQ(cairo_surface_write_to_png(surface, file.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+}
+
 std::vector<Row> imageRows() {
     const auto gauge = [](std::function<std::string(const std::string&)> damage) {
         return [damage](const fs::path& folder) {
@@ -247,6 +273,35 @@ std::vector<Row> imageRows() {
         {"Image_HugeDeclaredSizeBeyond16Bits", Target::Image, gauge([](const std::string& png) {
              return withDeclaredSize(png, 65536 + 928, 65536 + 479);
          })},
+        // A legal face no gauge can take once asked for a window millions of pixels high, and
+        // the settings file kept that height.
+        {"Image_TallGauge", Target::Image,
+         [](const fs::path& folder) { writeLargePng(folder / kSkin / "Gauge.png", 1, 4096); }, 1,
+         [](const fs::path& folder, const std::string& log) {
+             EXPECT_NE(log.find("Gauge.png left out: it is 1 x 4096 pixels; a gauge face's"),
+                       std::string::npos);
+             const auto height =
+                 parsePixelMeasure(ReadINI("Position", "Height", folder / "vu.ini"));
+             ASSERT_TRUE(height);
+             EXPECT_LT(*height, 500);
+         }},
+        // Seven legal images of a few kilobytes each once took hundreds of megabytes: the
+        // skin gets what four built-in skins take, and each image beyond is named.
+        {"Image_SevenLargeImages", Target::Image,
+         [](const fs::path& folder) {
+             for (const char* name : kSkinImages) {
+                 writeLargePng(folder / kSkin / name, 2048, 2048);
+             }
+         },
+         4,
+         [](const fs::path&, const std::string& log) {
+             for (const char* name :
+                  {"GaugeHitRight.png", "Needle.png", "mask.png", "maskRight.png"}) {
+                 EXPECT_NE(log.find(std::string(name) + " left out: with the images before it"),
+                           std::string::npos)
+                     << name;
+             }
+         }},
     };
 }
 
@@ -474,6 +529,9 @@ TEST_P(CorpusProgramTest, TheMeterComesUpAndKeepsEverythingElseAsItWas) {
         EXPECT_EQ(info.st_uid, kOtherUser);
         EXPECT_EQ(info.st_gid, kOtherGroup);
         EXPECT_FALSE(ReadINI("Position", "Width", folder_ / "vu.ini").empty()) << "not saved";
+    }
+    if (row.check) {
+        row.check(folder_, log());
     }
 }
 

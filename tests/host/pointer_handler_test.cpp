@@ -61,8 +61,9 @@ public:
 
     float screenWidthTwips() const override { return kScreenW; }
     float screenHeightTwips() const override { return kScreenH; }
-    float twipsPerPixelX() const override { return 15; }
-    float twipsPerPixelY() const override { return 15; }
+    float twipsPerPixelX() const override { return tpp; }
+    float twipsPerPixelY() const override { return tpp; }
+    float tpp = 15;
 
     PageAccess& page() override { return pageInputs; }
     bool setPageStyle(std::string_view id, std::string_view property,
@@ -328,10 +329,25 @@ TEST_F(PointerHandlerTest, PlayControlsFollowTheMiddleWhileChecked) {
     window.playControlsOn = true;
     handler.handle(event("mousemove", 10, 10));
     EXPECT_EQ(window.styles,
-              (std::vector<std::string>{"playpause.left=321px", "playpause.top=82.5px",
-                                        "playpause.display=block", "prev.left=296px",
-                                        "prev.top=82.5px", "prev.display=block", "next.left=366px",
-                                        "next.top=82.5px", "next.display=block"}));
+              (std::vector<std::string>{
+                  "playpause.left=321px", "playpause.top=82.5px", "playpause.width=50px",
+                  "playpause.height=25px", "playpause.display=block", "prev.left=296px",
+                  "prev.top=82.5px", "prev.width=25px", "prev.height=25px", "prev.display=block",
+                  "next.left=366px", "next.top=82.5px", "next.width=25px", "next.height=25px",
+                  "next.display=block"}));
+
+    // The same window at 144 dpi: as large on the screen, in one and a half times the pixels,
+    // and so are the controls.
+    window.styles.clear();
+    window.tpp = 10;
+    handler.handle(event("mousemove", 10, 10));
+    EXPECT_EQ(window.styles,
+              (std::vector<std::string>{
+                  "playpause.left=481.5px", "playpause.top=123.75px", "playpause.width=75px",
+                  "playpause.height=37.5px", "playpause.display=block", "prev.left=444px",
+                  "prev.top=123.75px", "prev.width=37.5px", "prev.height=37.5px",
+                  "prev.display=block", "next.left=549px", "next.top=123.75px", "next.width=37.5px",
+                  "next.height=37.5px", "next.display=block"}));
 
     window.styles.clear();
     handler.handle(event("mouseout"));

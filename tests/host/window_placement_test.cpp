@@ -54,6 +54,31 @@ TEST(WindowPlacement, DefaultsAndClamps) {
     }
 }
 
+TEST(WindowPlacement, TheHeightFollowsTheFaceAndStaysWithinTheScreen) {
+    const struct {
+        const char* name;
+        TwipRect bounds; // pixels here, for readability
+        float gw, gh;
+        TwipRect expected;
+    } cases[] = {
+        {"side by side", {10, 20, 692, 357}, 990, 540, {10, 20, 692, 188.73f}},
+        {"stacked", {10, 20, 300, 400}, 990, 540, {10, 20, 300, 327.27f}},
+        // A tall face once asked for a window of millions of pixels, and it was stored.
+        {"too tall for the screen", {10, 20, 692, 357}, 100, 700, {10, 20, 308.57f, 1080}},
+        {"stacked beyond the screen", {10, 20, 700, 800}, 990, 990, {10, 20, 540, 1080}},
+    };
+    for (const auto& c : cases) {
+        const auto twips = [](const TwipRect& r) {
+            return TwipRect{r.left * 15, r.top * 15, r.width * 15, r.height * 15};
+        };
+        const TwipRect r = sizedToFace(twips(c.bounds), c.gw, c.gh, screen96().height);
+        EXPECT_NEAR(r.left / 15, c.expected.left, 0.01) << c.name;
+        EXPECT_NEAR(r.top / 15, c.expected.top, 0.01) << c.name;
+        EXPECT_NEAR(r.width / 15, c.expected.width, 0.01) << c.name;
+        EXPECT_NEAR(r.height / 15, c.expected.height, 0.01) << c.name;
+    }
+}
+
 TEST(WindowPlacement, DefaultsGrowWithTheScreenAt144Dpi) {
     ScreenTwips screen;
     screen.tppx = screen.tppy = 10;

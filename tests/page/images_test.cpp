@@ -6,6 +6,8 @@
 #include "page/needle_blit.h"
 #include "page/skin_image.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -81,17 +83,40 @@ TEST(SkinImageTest, AnUnusableFileIsLeftOutWithOneWarning) {
         }
     });
     const std::string png = readBytes(whole);
+    // The same picture with the checksum of its data chunk changed.
+    std::string badChecksum = png;
+    const std::size_t data = png.find("IDAT");
+    const std::size_t dataLength = static_cast<unsigned char>(png[data - 2]) * 256U +
+                                   static_cast<unsigned char>(png[data - 1]);
+    badChecksum[data + 4 + dataLength] ^= 0x55;
+    // The same picture in the formats the toolkit writes, named as a PNG.
+    const auto saved = [&](const char* format) {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(whole.c_str(), nullptr);
+        const auto file = folder.path() / (std::string("saved.") + format);
+        EXPECT_TRUE(gdk_pixbuf_save(pixbuf, file.c_str(), format, nullptr, nullptr));
+        g_object_unref(pixbuf);
+        return readBytes(file);
+    };
+    const std::string gif("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01"
+                          "\0\0\x02\x02\x44\x01\0;",
+                          35);
     const struct {
         const char* name;
         std::string bytes;
+        const char* says;
     } cases[] = {
-        {"truncated.png", png.substr(0, png.size() / 2)},
-        {"header-only.png", png.substr(0, 33)},
-        {"empty.png", ""},
-        {"text.png", "this is not an image\n"},
-        {"huge.png", pngHeaderOnly(60000, 60000)},
-        {"wide.png", pngHeaderOnly(kMaxSkinImageSide + 1, 1)},
-        {"zero.png", pngHeaderOnly(0, 10)},
+        {"truncated.png", png.substr(0, png.size() / 2), "it ends inside its IDAT chunk"},
+        {"header-only.png", png.substr(0, 33), "it ends without its IEND chunk"},
+        {"checksum.png", badChecksum, "the checksum of its IDAT chunk is wrong"},
+        {"photo.png", saved("jpeg"), "it is a JPEG picture, not a PNG"},
+        {"bitmap.png", saved("bmp"), "it is a BMP picture, not a PNG"},
+        {"animation.png", gif, "it is a GIF picture, not a PNG"},
+        {"empty.png", "", "it is not an image"},
+        {"text.png", "this is not an image\n", "it is not an image"},
+        {"huge.png", pngHeaderOnly(60000, 60000), "it is 60000 x 60000 pixels, more than"},
+        {"wide.png", pngHeaderOnly(kMaxSkinImageSide + 1, 1), "it is 4097 x 1 pixels, more than"},
+        {"large.png", pngHeaderOnly(2049, 2048), "it is 2049 x 2048 pixels, more than"},
+        {"zero.png", pngHeaderOnly(0, 10), "its size is 0 x 10 pixels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +127,8 @@ TEST(SkinImageTest, AnUnusableFileIsLeftOutWithOneWarning) {
         const std::string warnings = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(image);
         EXPECT_EQ(lineCount(warnings), 1) << warnings;
-        EXPECT_NE(warnings.find(c.name), std::string::npos) << warnings;
+        EXPECT_NE(warnings.find(file.string() + " left out: " + c.says), std::string::npos)
+            << warnings;
     }
     // A missing file is simply no image, and no news.
     ::testing::internal::CaptureStderr();
@@ -140,6 +166,67 @@ TEST_F(SkinCacheTest, TheShownSkinIsNotDecodedAgainUnlessItsFilesChanged) {
     // Another skin lets the old images go.
     ASSERT_TRUE(page().poke("changeskin", "skins\\Missing\\"));
     EXPECT_FALSE(page().images.gauge);
+}
+
+// A face too tall or too wide for any gauge is left out like a missing one; the other images
+// stay, and so does the size the gauges had.
+TEST_F(SkinCacheTest, AFaceNoGaugeCanTakeIsLeftOutAndTheRestOfTheSkinStays) {
+    const auto skin = folder() / "skins" / "Odd";
+    for (const auto& [width, height] : {std::pair{1, 4096}, {4096, 1}, {90, 721}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        writeSkin(skin, kLeftFace, kRightFace);
+        writePng(skin / "Gauge.png", width, height, [](cairo_t* cr) { cairo_paint(cr); });
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(page().poke("changeskin", "skins\\Odd\\"));
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(page().images.gauge);
+        EXPECT_TRUE(page().images.gaugeRight && page().images.needle && page().images.mask);
+        EXPECT_EQ(lineCount(warnings), 1) << warnings;
+        EXPECT_NE(warnings.find("Odd/Gauge.png left out: it is " + std::to_string(width) + " x " +
+                                std::to_string(height) + " pixels; a gauge face's sides"),
+                  std::string::npos)
+            << warnings;
+        // Worn again, it is not warned of twice.
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(page().poke("changeskin", "skins\\Odd\\"));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(page().poke("changeskin", "skins\\Brivex\\"));
+    }
+    // Eight to one still lays out a gauge.
+    writePng(skin / "Gauge.png", 90, 720, [](cairo_t* cr) { cairo_paint(cr); });
+    ASSERT_TRUE(page().poke("changeskin", "skins\\Odd\\"));
+    EXPECT_TRUE(page().images.gauge);
+}
+
+// Seven legal images of 2048 x 2048 once took 117 MB together; a skin gets what four built-in
+// skins take, in the order the page draws its images, and each image beyond is named.
+TEST_F(SkinCacheTest, ImagesBeyondWhatASkinMayTakeTogetherAreLeftOutByName) {
+    const auto skin = folder() / "skins" / "Large";
+    std::filesystem::create_directories(skin);
+    const char* const names[] = {"Gauge.png",         "GaugeRight.png", "GaugeHit.png",
+                                 "GaugeHitRight.png", "Needle.png",     "mask.png",
+                                 "maskRight.png"};
+    writePng(skin / names[0], 2048, 2048, [](cairo_t* cr) { cairo_paint(cr); });
+    for (const char* name : names) {
+        if (name != names[0]) {
+            std::filesystem::copy_file(skin / names[0], skin / name);
+        }
+    }
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(page().poke("changeskin", "skins\\Large\\"));
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(page().images.gauge && page().images.gaugeRight && page().images.gaugeHit);
+    EXPECT_FALSE(page().images.gaugeHitRight || page().images.needle || page().images.mask ||
+                 page().images.maskRight);
+    EXPECT_EQ(lineCount(warnings), 4) << warnings;
+    for (const char* name : {"GaugeHitRight.png", "Needle.png", "mask.png", "maskRight.png"}) {
+        EXPECT_NE(warnings.find(std::string("Large/") + name +
+                                " left out: with the images before it the skin's images would "
+                                "take more than 12582912 pixels"),
+                  std::string::npos)
+            << name << "\n"
+            << warnings;
+    }
 }
 
 using HugeGaugeTest = PageTest;

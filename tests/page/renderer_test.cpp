@@ -239,6 +239,24 @@ TEST_F(RendererTest, ALongerNeedleSwingsThroughASmallerAngle) {
     }
 }
 
+TEST_F(RendererTest, LevelsBeyondEitherEndHoldTheNeedleAtThatEnd) {
+    // A negative level once sent the trail stepping toward an angle far below the scale.
+    const struct {
+        const char* level;
+        double angle;
+    } cases[] = {{"-1000", -1}, {"-1e6", -1}, {"1e6", 1}};
+    show({In::showneedle});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        newGauges(1, 100);
+        for (int i = 0; i < 3; ++i) {
+            frame(c.level);
+        }
+        EXPECT_NEAR(solidNeedleAngle(canvas(0), kNeedleHeight, 150), c.angle + 0.005,
+                    angleTolerance(150));
+    }
+}
+
 TEST_F(RendererTest, TrailsPutTheNeedleOnTheTargetAndAverageShowsTheSmoothedNeedle) {
     show({In::showneedle});
     newGauges(1, 100);

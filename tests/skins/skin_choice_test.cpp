@@ -94,6 +94,29 @@ TEST_F(Form2Test, ChoosingASkinPokesItsImagesThenItsSettings) {
     EXPECT_EQ(model_->value(Setting::NeedleAverage), 1);
 }
 
+// A face the page leaves out lays the gauges out as a missing one does: with the size they had.
+// A 20000 x 20000 face once left a vanished needle and a gauge beyond the window's edge, a
+// 1 x 8192 one a window millions of pixels high.
+TEST_F(Form2Test, AFaceThePageLeavesOutKeepsTheGaugeSizeItHad) {
+    Form2& form = loadForm("Brivex\\");
+    const fs::path face = skins() / "Brivex" / "Classic" / "Gauge.png";
+    std::string huge = readText(face);
+    huge.replace(16, 8, std::string("\0\0\x4e\x20\0\0\x4e\x20", 8)); // 20000 x 20000
+    cairo_surface_t* tall = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 2000);
+    ASSERT_EQ(cairo_surface_write_to_png(tall, (skins() / "tall.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(tall);
+    for (const std::string& bytes : {huge, readText(skins() / "tall.png")}) {
+        writeText(face, bytes);
+        form.Combo2.set_active(0);
+        const Log log = run([&] { form.Combo2.set_active(1); }); // Classic
+        EXPECT_NE(std::find(log.begin(), log.end(), "set VUPNGnw 100"), log.end());
+        for (const std::string& line : log) {
+            EXPECT_EQ(line.find("VUPNGg"), std::string::npos) << line;
+        }
+    }
+}
+
 TEST_F(Form2Test, ASkinWithoutUserSettingsGetsACopyOfItsSkinSettings) {
     fs::remove(skins() / "Brivex" / "Red" / "user.ini");
     std::string skinIni = readText(skins() / "Brivex" / "Red" / "skin.ini");

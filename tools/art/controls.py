@@ -1,7 +1,9 @@
 """Play-control images the page shows over the gauges.
 
-They sit on every built-in face, light or dark, so each glyph is a light
-shape inside a soft dark halo.
+They sit on every built-in face, light or dark, and on the bright metal
+between Ember's gauges, so each glyph is a light shape inside a dark halo
+whose inner ring is nearly opaque: a soft halo alone left a light glyph on
+light metal hard to see.
 """
 import cairo
 
@@ -35,7 +37,7 @@ def _render(w, h, shape):
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
     shape(ctx)
     path = ctx.copy_path()
-    for width, alpha in ((6.0, 0.18), (4.0, 0.3), (2.2, 0.5)):
+    for width, alpha in ((7.0, 0.25), (4.8, 0.45), (2.8, 0.85)):
         ctx.new_path()
         ctx.append_path(path)
         ctx.set_line_width(width)
