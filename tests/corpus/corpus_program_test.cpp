@@ -187,10 +187,10 @@ struct Row {
     // Writes the damaged input into the program folder before the start.
     std::function<void(const fs::path& folder)> plant;
     int warnings = 1;
-    // What a link row gives the running meter.
-    std::string link = {};
     // What else the row asks of the run, given the folder and the program's log.
     std::function<void(const fs::path& folder, const std::string& log)> check = nullptr;
+    // What a link row gives the running meter.
+    std::string link = {};
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -406,8 +406,8 @@ std::vector<Row> linkRows() {
         std::string(4 << 20, 'A') + ".zip";
     const auto nothing = [](const fs::path&) {};
     return {
-        {"Link_LongPasted", Target::PastedLink, nothing, 1, link},
-        {"Link_LongDropped", Target::DroppedLink, nothing, 1, link},
+        {"Link_LongPasted", Target::PastedLink, nothing, 1, nullptr, link},
+        {"Link_LongDropped", Target::DroppedLink, nothing, 1, nullptr, link},
     };
 }
 
