@@ -42,14 +42,6 @@ std::string hostName(const std::string& host) {
                : host;
 }
 
-std::string removeEvery(std::string text, std::string_view part) {
-    // From the start each time, as the installer does: removing one may join another.
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part)) {
-        text.erase(at, part.size());
-    }
-    return text;
-}
-
 } // namespace
 
 std::string forumHost(const std::filesystem::path& settingsFile) {
@@ -162,7 +154,7 @@ std::string skinArchiveFileName(const std::string& name) {
 }
 
 std::string skinPathOfArchive(const std::string& fileName) {
-    return removeEvery(fileName, kArchiveEnding) + "\\";
+    return archiveSkinName(fileName) + "\\";
 }
 
 } // namespace sorvane

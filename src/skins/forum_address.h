@@ -40,8 +40,8 @@ std::string skinArchiveNameProblem(const std::string& name);
 // The name the archive is saved under: its ending in the lower case the installer looks for.
 std::string skinArchiveFileName(const std::string& name);
 
-// The skin path the settings file stores for an archive: its name with every ".zip" removed
-// and a backslash after it, as the installer names the skin's folder.
+// The skin path the settings file stores for an archive: its name without its final ".zip"
+// and a backslash after it, the skin folder the installer names first.
 std::string skinPathOfArchive(const std::string& fileName);
 
 } // namespace sorvane

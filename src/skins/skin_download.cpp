@@ -42,8 +42,24 @@ std::string shown(const std::string& text) {
 
 } // namespace
 
+// An install on its own thread; the main loop hears of its end through an idle source.
+struct SkinDownload::Install {
+    std::string fileName;
+    std::vector<InstalledArchive> archives;
+    std::thread worker;
+    guint ended = 0;
+};
+
 SkinDownload::SkinDownload(SkinDownloadHost& host, HttpDownloadLimits limits)
     : host_(host), limits_(limits) {}
+
+SkinDownload::~SkinDownload() {
+    if (install_) {
+        // The end was not heard yet, so its source is still there to take away.
+        install_->worker.join();
+        g_source_remove(install_->ended);
+    }
+}
 
 void SkinDownload::navigationRequested(const std::string& url) {
     const std::string forum = forumHost(host_.settingsFile());
@@ -83,7 +99,7 @@ void SkinDownload::navigationRequested(const std::string& url) {
 }
 
 void SkinDownload::cancel() {
-    if (!running()) {
+    if (transfer_ == nullptr) {
         return;
     }
     transfer_.reset();
@@ -102,35 +118,60 @@ void SkinDownload::arrived(const std::string& fileName, const std::string& probl
     // The transfer has ended; it goes once this call is over.
     std::unique_ptr<HttpDownload> ended = std::move(transfer_);
     host_.hideProgress();
-    std::string why = problem;
-    if (why.empty()) {
-        const std::string skinPath = skinPathOfArchive(fileName);
-        const std::string skinName = skinPath.substr(0, skinPath.size() - 1);
-        const fs::path skinFolder = host_.skinsFolder() / skinName;
-        const fs::path installed =
-            host_.skinsFolder() / std::string(skinName).append(kInstalledArchiveEnding);
-        std::error_code error;
-        const bool hadFolder = fs::exists(fs::symlink_status(skinFolder, error));
-        const bool hadInstalled = fs::exists(fs::symlink_status(installed, error));
-        installSkins(host_.skinsFolder());
-        if (holdsSkinFace(skinFolder)) {
-            writeini("Startup", "Skin", skinPath, host_.settingsFile());
-            host_.loadskins(true);
-            return;
-        }
-        // Nothing of an archive without a skin stays for the skin lists to offer.
-        if (!hadFolder) {
-            fs::remove_all(skinFolder, error);
-        }
-        if (!hadInstalled) {
-            fs::remove(installed, error);
-        }
-        why = std::string("the archive holds no skin (no ") + kSkinFaceImage +
-              " at the top of its folder)";
+    if (!problem.empty()) {
+        // The skin in use stays: the settings are left as they were.
+        host_.loadskins(false);
+        refuse(fileName, problem);
+        return;
     }
-    // The skin in use stays: the settings are left as they were.
+    // Unpacking can take long (an archive within the limits may hold thousands of files); the
+    // meter must go on meanwhile.
+    install_ = std::make_unique<Install>();
+    install_->fileName = fileName;
+    install_->worker = std::thread([this, install = install_.get(), folder = host_.skinsFolder()] {
+        install->archives = installSkinArchives(folder);
+        install->ended = g_idle_add(
+            [](gpointer self) {
+                static_cast<SkinDownload*>(self)->installed();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    });
+}
+
+void SkinDownload::installed() {
+    install_->worker.join();
+    const std::unique_ptr<Install> install = std::move(install_);
+    const std::string& fileName = install->fileName;
+    InstalledArchive archive;
+    for (const InstalledArchive& each : install->archives) {
+        if (each.archive == fileName) {
+            archive = each;
+        }
+    }
+    const fs::path skins = host_.skinsFolder();
+    if (!archive.skin.empty() && holdsSkinFace(skins / archive.skin)) {
+        writeini("Startup", "Skin", archive.skin + "\\", host_.settingsFile());
+        host_.loadskins(true);
+        return;
+    }
+    // Nothing of an archive without a skin stays for the skin lists to offer: its folder is
+    // one the install made, never a skin that was there.
+    for (const std::string& made : {archive.skin, archive.installed}) {
+        std::error_code error;
+        if (!made.empty()) {
+            fs::remove_all(skins / made, error);
+        }
+        if (error) {
+            std::fprintf(stderr, "sorvane: warning: cannot remove %s of the skin %s: %s\n",
+                         shown(made).c_str(), shown(fileName).c_str(), error.message().c_str());
+        }
+    }
     host_.loadskins(false);
-    refuse(fileName, why);
+    refuse(fileName, archive.skin.empty()
+                         ? std::string("the archive could not be installed")
+                         : std::string("the archive holds no skin (no ") + kSkinFaceImage +
+                               " at its top or in its one folder)");
 }
 
 } // namespace sorvane

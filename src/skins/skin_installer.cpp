@@ -1,6 +1,7 @@
 #include "skins/skin_installer.h"
 
 #include "platform/atomic_file.h"
+#include "skins/skin_folders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -153,6 +154,45 @@ enum class Outcome { Next, StopArchive };
 // so one archive cannot bury every other message.
 constexpr int kEntryWarningsPerArchive = 10;
 
+// What a folder costs the disk beside its entry: one block of a common file system.
+constexpr std::uint64_t kFolderBytes = 4096;
+
+// The entries of an archive as they land below the skin folder, each with its index in the
+// archive; entries that may not be extracted carry why instead.
+struct PlannedEntry {
+    zip_uint64_t index = 0;
+    std::string name;
+    bool isFolder = false;
+    std::optional<EntryPath> path;
+    std::string why;
+};
+
+// The one folder every entry lies in, when it holds the skin's face: what a folder compressed
+// as a whole gives. Without it such an archive would land one level too deep, as a skin of
+// sub-skins without a face.
+std::optional<std::string> wrappingFolder(const std::vector<PlannedEntry>& entries) {
+    std::optional<std::string> top;
+    bool holdsFace = false;
+    for (const PlannedEntry& entry : entries) {
+        if (!entry.path) {
+            continue;
+        }
+        const EntryPath& path = *entry.path;
+        if (path.folders.empty()) {
+            if (!entry.isFolder) {
+                return std::nullopt; // a file beside the folder
+            }
+            continue;
+        }
+        if (top && *top != path.folders.front()) {
+            return std::nullopt;
+        }
+        top = path.folders.front();
+        holdsFace = holdsFace || (path.folders.size() == 1 && path.file == kSkinFaceImage);
+    }
+    return holdsFace ? top : std::nullopt;
+}
+
 class ArchiveExtractor {
 public:
     ArchiveExtractor(zip_t* archive, std::string archiveName, int skinsFd, std::string base,
@@ -161,14 +201,22 @@ public:
           base_(std::move(base)), limits_(limits) {}
 
     void run() {
-        zip_int64_t count = zip_get_num_entries(archive_, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            if (static_cast<std::uint64_t>(i) >= limits_.maxEntries) {
+        std::vector<PlannedEntry> entries = plan();
+        if (const std::optional<std::string> top = wrappingFolder(entries)) {
+            for (PlannedEntry& entry : entries) {
+                if (entry.path && !entry.path->folders.empty()) {
+                    entry.path->folders.erase(entry.path->folders.begin());
+                }
+            }
+        }
+        for (const PlannedEntry& entry : entries) {
+            if (used_ >= limits_.maxEntries) {
                 warn(name_, "more than " + std::to_string(limits_.maxEntries) +
-                                " entries; the rest is not extracted");
+                                " entries and folders; the rest is not extracted");
                 break;
             }
-            if (entry(static_cast<zip_uint64_t>(i)) == Outcome::StopArchive) {
+            ++used_;
+            if (extractEntry(entry) == Outcome::StopArchive) {
                 break;
             }
         }
@@ -185,41 +233,66 @@ public:
     }
 
 private:
-    Outcome entry(zip_uint64_t index) {
-        const char* rawName = zip_get_name(archive_, index, 0);
-        if (rawName == nullptr) {
-            warn(name_, "unreadable entry name: " + std::string(zip_strerror(archive_)));
-            return Outcome::Next;
-        }
-        const std::string entryName = rawName;
-        auto skip = [&](const std::string& why) { return skipEntry(entryName, why); };
-
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        bool unixFolder = false;
-        if (zip_file_get_external_attributes(archive_, index, 0, &opsys, &attributes) == 0 &&
-            opsys == ZIP_OPSYS_UNIX) {
-            const mode_t type = (attributes >> 16) & S_IFMT;
-            if (type == S_IFLNK) {
-                return skip("symbolic link");
+    // Names and kinds of the entries within the bound, read before anything is written: where
+    // they land depends on all of them.
+    std::vector<PlannedEntry> plan() {
+        const zip_int64_t count = zip_get_num_entries(archive_, 0);
+        const auto planned = std::min<std::uint64_t>(
+            count < 0 ? 0 : static_cast<std::uint64_t>(count), limits_.maxEntries + 1);
+        std::vector<PlannedEntry> entries;
+        entries.reserve(static_cast<std::size_t>(planned));
+        for (zip_uint64_t index = 0; index < planned; ++index) {
+            PlannedEntry entry;
+            entry.index = index;
+            const char* rawName = zip_get_name(archive_, index, 0);
+            if (rawName == nullptr) {
+                entry.why = "unreadable entry name: " + std::string(zip_strerror(archive_));
+                entries.push_back(std::move(entry));
+                continue;
             }
-            unixFolder = type == S_IFDIR;
+            entry.name = rawName;
+            zip_uint8_t opsys = 0;
+            zip_uint32_t attributes = 0;
+            bool unixFolder = false;
+            if (zip_file_get_external_attributes(archive_, index, 0, &opsys, &attributes) == 0 &&
+                opsys == ZIP_OPSYS_UNIX) {
+                const mode_t type = (attributes >> 16) & S_IFMT;
+                if (type == S_IFLNK) {
+                    entry.why = "symbolic link";
+                }
+                unixFolder = type == S_IFDIR;
+            }
+            entry.isFolder = unixFolder || entry.name.ends_with('/') || entry.name.ends_with('\\');
+            if (entry.why.empty()) {
+                entry.path = entryPath(entry.name, entry.isFolder, entry.why);
+            }
+            entries.push_back(std::move(entry));
         }
-        const bool isFolder = unixFolder || entryName.ends_with('/') || entryName.ends_with('\\');
+        return entries;
+    }
 
+    Outcome extractEntry(const PlannedEntry& entry) {
+        if (!entry.path) {
+            return skipEntry(entry.name, entry.why);
+        }
+        const EntryPath& path = *entry.path;
+        const std::size_t depth = path.folders.size() + (entry.isFolder ? 0 : 1);
+        if (depth > kDeepestSkinFolder + 1) {
+            return skipEntry(entry.name, "deeper than " + std::to_string(kDeepestSkinFolder) +
+                                             " folders below the skin folder");
+        }
         std::string why;
-        std::optional<EntryPath> path = entryPath(entryName, isFolder, why);
-        if (!path) {
-            return skip(why);
+        Fd dir = openFolders(path.folders, entry.name, why);
+        if (overBound_) {
+            return Outcome::StopArchive;
         }
-        Fd dir = openFolders(path->folders, why);
         if (!dir.valid()) {
-            return skip(why);
+            return skipEntry(entry.name, why);
         }
-        if (isFolder) {
+        if (entry.isFolder) {
             return Outcome::Next;
         }
-        return writeFile(index, entryName, dir.get(), path->file);
+        return writeFile(entry.index, entry.name, dir.get(), path.file);
     }
 
     Outcome skipEntry(const std::string& entryName, const std::string& why) {
@@ -229,7 +302,28 @@ private:
         return Outcome::Next;
     }
 
-    Fd openFolders(const std::vector<std::string>& folders, std::string& why) {
+    void warnTooBig(const std::string& entryName) {
+        warn(name_, "unpacks to more than " + std::to_string(limits_.maxTotalBytes) +
+                        " bytes; stopped at entry '" + printable(entryName) + "'");
+    }
+
+    // Whether one more folder fits the limits; past them the archive stops.
+    bool roomForFolder(const std::string& entryName) {
+        if (used_ >= limits_.maxEntries) {
+            warn(name_, "more than " + std::to_string(limits_.maxEntries) +
+                            " entries and folders; stopped at entry '" + printable(entryName) +
+                            "'");
+        } else if (totalBytes_ + kFolderBytes > limits_.maxTotalBytes) {
+            warnTooBig(entryName);
+        } else {
+            return true;
+        }
+        overBound_ = true;
+        return false;
+    }
+
+    Fd openFolders(const std::vector<std::string>& folders, const std::string& entryName,
+                   std::string& why) {
         if (!root_.valid()) {
             root_ = openSubfolder(skinsFd_, base_, why, &createdRoot_);
             if (!root_.valid()) {
@@ -241,7 +335,17 @@ private:
             if (!current.valid()) {
                 break;
             }
-            current = openSubfolder(current.get(), folder, why);
+            const bool known =
+                ::faccessat(current.get(), folder.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+            if (!known && !roomForFolder(entryName)) {
+                return Fd();
+            }
+            bool created = false;
+            current = openSubfolder(current.get(), folder, why, &created);
+            if (created) {
+                ++used_;
+                totalBytes_ += kFolderBytes;
+            }
         }
         return current;
     }
@@ -296,8 +400,7 @@ private:
             failure = "corrupt data";
         }
         if (overBound) {
-            warn(name_, "unpacks to more than " + std::to_string(limits_.maxTotalBytes) +
-                            " bytes; stopped at entry '" + printable(entryName) + "'");
+            warnTooBig(entryName);
             return Outcome::StopArchive;
         }
         zip_stat_t stat;
@@ -329,24 +432,48 @@ private:
     Fd root_;
     std::set<std::pair<dev_t, ino_t>> sweptFolders_;
     bool createdRoot_ = false;
+    bool overBound_ = false;
+    std::uint64_t used_ = 0;
     std::uint64_t totalBytes_ = 0;
     int skipped_ = 0;
 };
 
-// The archive's name with every ".zip" removed.
-std::string baseName(std::string name) {
-    for (std::size_t at; (at = name.find(kArchiveSuffix)) != std::string::npos;) {
-        name.erase(at, kArchiveSuffix.size());
+bool validSkinName(const std::string& name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+std::string installedNameOf(const std::string& skin) {
+    // Appended, not joined to a temporary: GCC 12 takes that for an overlapping copy.
+    std::string installed = skin;
+    return installed.append(kInstalledArchiveEnding);
+}
+
+// Whether nothing of that name is in the folder; a name that cannot be looked at is taken.
+bool freeInFolder(const fs::path& folder, const std::string& name) {
+    struct stat info {};
+    return ::lstat((folder / name).c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// Enough for every copy a user keeps of one skin; past it the archive waits for a free name.
+constexpr int kMostCopiesOfASkin = 1000;
+
+// The first name from base on under which neither a skin folder nor an installed archive is
+// there yet: an install never writes into a skin that exists, nor replaces its archive.
+std::optional<std::string> freeSkinName(const fs::path& skinsFolder, const std::string& base) {
+    for (int copy = 1; copy <= kMostCopiesOfASkin; ++copy) {
+        std::string name = base;
+        if (copy > 1) {
+            name.append(" (").append(std::to_string(copy)).append(")");
+        }
+        if (freeInFolder(skinsFolder, name) && freeInFolder(skinsFolder, installedNameOf(name))) {
+            return name;
+        }
     }
-    return name;
+    return std::nullopt;
 }
 
 void extract(const fs::path& archiveFile, int skinsFd, const std::string& archiveName,
-             const std::string& base, const SkinArchiveLimits& limits) {
-    if (base.empty() || base == "." || base == "..") {
-        warn(archiveName, "its name leaves no skin folder name; not extracted");
-        return;
-    }
+             const std::string& skin, const SkinArchiveLimits& limits) {
     int error = 0;
     zip_t* archive = zip_open(archiveFile.c_str(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
@@ -356,45 +483,63 @@ void extract(const fs::path& archiveFile, int skinsFd, const std::string& archiv
         zip_error_fini(&zipError);
         return;
     }
-    ArchiveExtractor(archive, archiveName, skinsFd, base, limits).run();
+    ArchiveExtractor(archive, archiveName, skinsFd, skin, limits).run();
     zip_discard(archive);
 }
 
-// The archive under its installed name, or nothing (after a warning) when it cannot have it.
-std::optional<fs::path> markInstalled(const fs::path& skinsFolder, const std::string& archiveName,
-                                      const std::string& base) {
-    // Appended, not joined to a temporary: GCC 12 takes that for an overlapping copy.
-    std::string installedName = base;
-    installedName.append(kInstalledArchiveEnding);
-    const fs::path installed = skinsFolder / installedName;
+// Gives the archive the installed name of this skin, which nothing holds yet; false after a
+// warning when it cannot have it.
+bool markInstalled(const fs::path& skinsFolder, const std::string& archiveName,
+                   const std::string& installedName) {
     std::error_code ec;
-    fs::remove(installed, ec);
+    fs::rename(skinsFolder / archiveName, skinsFolder / installedName, ec);
     if (ec) {
-        warn(archiveName, "cannot remove the old " + printable(installed.filename().string()) +
-                              ": " + ec.message() + "; not extracted");
-        return std::nullopt;
+        warn(archiveName, "cannot rename to " + printable(installedName) + ": " + ec.message() +
+                              "; not extracted");
+        return false;
     }
-    fs::rename(skinsFolder / archiveName, installed, ec);
-    if (ec) {
-        warn(archiveName, "cannot rename to " + printable(installed.filename().string()) + ": " +
-                              ec.message() + "; not extracted");
-        return std::nullopt;
+    return true;
+}
+
+// Installs one archive of the skins folder; skinsFd is that folder, open.
+InstalledArchive installArchive(const fs::path& skinsFolder, int skinsFd, const std::string& name,
+                                const SkinArchiveLimits& limits) {
+    InstalledArchive result{.archive = name, .skin = {}, .installed = {}};
+    const std::string base = archiveSkinName(name);
+    if (!validSkinName(base)) {
+        warn(name, "its name leaves no skin folder name; not extracted");
+        // Renamed all the same, so it is not met again at every start.
+        if (freeInFolder(skinsFolder, installedNameOf(base)) &&
+            markInstalled(skinsFolder, name, installedNameOf(base))) {
+            result.installed = installedNameOf(base);
+        }
+        return result;
     }
-    return installed;
+    const std::optional<std::string> skin = freeSkinName(skinsFolder, base);
+    if (!skin) {
+        warn(name, "every name from " + printable(base) + " to " + printable(base) + " (" +
+                       std::to_string(kMostCopiesOfASkin) + ") is taken; not extracted");
+        return result;
+    }
+    // Marked before it is unpacked: an archive that kept its name would be unpacked again at
+    // every start, over the settings the user has since given the skin.
+    if (!markInstalled(skinsFolder, name, installedNameOf(*skin))) {
+        return result;
+    }
+    result.installed = installedNameOf(*skin);
+    if (skinsFd < 0) {
+        warn(name, "cannot open the skins folder: " + errnoText(errno));
+        return result;
+    }
+    result.skin = *skin;
+    extract(skinsFolder / result.installed, skinsFd, name, *skin, limits);
+    return result;
 }
 
-} // namespace
-
-void installSkins(const fs::path& skinsFolder) {
-    installSkins(skinsFolder, SkinArchiveLimits{});
-}
-
-void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits) {
-    installSkins(skinsFolder, limits, {});
-}
-
-void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits,
-                  const std::function<void(const std::string& skin)>& tried) {
+std::vector<InstalledArchive>
+installAll(const fs::path& skinsFolder, const SkinArchiveLimits& limits,
+           const std::function<void(const InstalledArchive&)>& tried) {
+    std::vector<InstalledArchive> results;
     try {
         std::vector<std::string> archives;
         std::error_code ec;
@@ -411,31 +556,54 @@ void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits,
         if (ec) {
             std::fprintf(stderr, "sorvane: warning: cannot list skins folder %s: %s\n",
                          skinsFolder.c_str(), ec.message().c_str());
-            return;
+            return results;
         }
         if (archives.empty()) {
-            return;
+            return results;
         }
         std::sort(archives.begin(), archives.end());
         Fd skinsFd(::open(skinsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const auto& name : archives) {
-            const std::string base = baseName(name);
-            // Marked before it is unpacked: an archive that kept its name would be unpacked
-            // again at every start, over the settings the user has since given the skin.
-            if (const std::optional<fs::path> installed = markInstalled(skinsFolder, name, base)) {
-                if (skinsFd.valid()) {
-                    extract(*installed, skinsFd.get(), name, base, limits);
-                } else {
-                    warn(name, "cannot open the skins folder: " + errnoText(errno));
-                }
-            }
+            results.push_back(installArchive(skinsFolder, skinsFd.get(), name, limits));
             if (tried) {
-                tried(base);
+                tried(results.back());
             }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sorvane: warning: skin installer stopped: %s\n", e.what());
     }
+    return results;
+}
+
+} // namespace
+
+std::string archiveSkinName(std::string_view archiveFileName) {
+    if (archiveFileName.ends_with(kArchiveSuffix)) {
+        archiveFileName.remove_suffix(kArchiveSuffix.size());
+    }
+    return std::string(archiveFileName);
+}
+
+std::vector<InstalledArchive> installSkinArchives(const fs::path& skinsFolder,
+                                                  const SkinArchiveLimits& limits) {
+    return installAll(skinsFolder, limits, {});
+}
+
+void installSkins(const fs::path& skinsFolder) {
+    installSkins(skinsFolder, SkinArchiveLimits{});
+}
+
+void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits) {
+    installAll(skinsFolder, limits, {});
+}
+
+void installSkins(const fs::path& skinsFolder, const SkinArchiveLimits& limits,
+                  const std::function<void(const std::string& skin)>& tried) {
+    installAll(skinsFolder, limits, [&](const InstalledArchive& archive) {
+        if (tried) {
+            tried(archiveSkinName(archive.archive));
+        }
+    });
 }
 
 } // namespace sorvane

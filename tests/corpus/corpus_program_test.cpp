@@ -4,6 +4,7 @@
 // writes nowhere but its own folders, and leaves the user's files as they were.
 
 #include "host/link_giver_fixture.h"
+#include "download/forum_link_fixture.h"
 #include "host/program_fixture.h"
 #include "platform/pixel_measure.h"
 #include "support/zip_maker.h"
@@ -411,9 +412,65 @@ std::vector<Row> linkRows() {
     };
 }
 
+// How deep folders go below a folder, counting it.
+std::size_t folderDepth(const fs::path& folder) {
+    std::size_t deepest = 0;
+    for (auto it = fs::recursive_directory_iterator(folder);
+         it != fs::recursive_directory_iterator(); ++it) {
+        deepest = std::max(deepest, static_cast<std::size_t>(it.depth()) + 1);
+    }
+    return deepest;
+}
+
+// Archives shaped as people make them, or named like a skin that is there.
+std::vector<Row> archiveShapeRows() {
+    const fs::path classic = fs::path(SORVANE_SOURCE_DIR) / "resources" / kSkin / "Classic";
+    const auto skinIn = [classic](const std::string& folder) {
+        std::vector<ZipEntry> entries;
+        for (const char* file : {"Gauge.png", "GaugeRight.png", "Needle.png", "skin.ini"}) {
+            entries.push_back({folder + file, readFile(classic / file)});
+        }
+        entries.push_back({folder + "user.ini", "[Wave]\nWidth=5\n"});
+        return entries;
+    };
+    std::vector<ZipEntry> deep;
+    std::string path;
+    for (int i = 0; i < 3000; ++i) {
+        path += "d/";
+    }
+    for (int i = 0; i < 30; ++i) {
+        deep.push_back({"n" + std::to_string(i) + "/" + path + "f.txt", "x", ZipKind::File, false});
+    }
+    return {
+        // What compressing the folder Copper makes: the skin is the folder's content.
+        {"Archive_OneFolderAtTheTop", Target::Archive,
+         [skinIn](const fs::path& folder) {
+             makeZip(folder / "skins" / "Copper.zip", skinIn("Copper/"));
+         },
+         0,
+         [](const fs::path& folder, const std::string&) {
+             EXPECT_TRUE(fs::exists(folder / "skins" / "Copper" / "Gauge.png"));
+             EXPECT_FALSE(fs::exists(folder / "skins" / "Copper" / "Copper"));
+         }},
+        // A whole skin of the installed skin's name: it goes beside it.
+        {"Archive_NamedLikeTheInstalledSkin", Target::Archive,
+         [skinIn](const fs::path& folder) { makeZip(folder / "skins" / "Brivex.zip", skinIn("")); },
+         0,
+         [](const fs::path& folder, const std::string&) {
+             EXPECT_EQ(readFile(folder / "skins" / "Brivex (2)" / "user.ini"), "[Wave]\nWidth=5\n");
+             EXPECT_TRUE(fs::exists(folder / "skins" / "Brivex (2)_Installed.zip"));
+         }},
+        // Each entry below 3,000 folders: the folders would take the disk's inodes.
+        {"Archive_DeepFolders", Target::Archive,
+         [deep](const fs::path& folder) { makeZip(folder / "skins" / "Deep.zip", deep); }, 11,
+         [](const fs::path& folder, const std::string&) { EXPECT_LE(folderDepth(folder / "skins"), 3u); }},
+    };
+}
+
 std::vector<Row> allRows() {
     std::vector<Row> rows = iniRows();
-    for (auto more : {settingsOwnershipRows(), imageRows(), archiveRows(), linkRows()}) {
+    for (auto more : {settingsOwnershipRows(), imageRows(), archiveRows(), archiveShapeRows(),
+                      linkRows()}) {
         rows.insert(rows.end(), more.begin(), more.end());
     }
     return rows;
@@ -537,6 +594,88 @@ TEST_P(CorpusProgramTest, TheMeterComesUpAndKeepsEverythingElseAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CorpusProgramTest, ::testing::ValuesIn(allRows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// Hostile archives from the skin forum, through the real download of the real meter.
+struct DownloadRow {
+    std::string name;
+    const char* answer; // what the test forum serves (forum_server.py)
+    const char* fileName;
+    const char* skin; // the skin path it installs as; empty for one refused
+    int warnings;
+};
+
+void PrintTo(const DownloadRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CorpusDownloadProgramTest : public ForumLinkTest,
+                                  public ::testing::WithParamInterface<DownloadRow> {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (!displayed()) {
+            GTEST_SKIP() << "needs the X server of tests/env/run";
+        }
+        fs::create_directories(folder_ / "skins");
+        fs::copy(fs::path(SORVANE_SOURCE_DIR) / "resources" / "skins", folder_ / "skins",
+                 fs::copy_options::recursive);
+        placeMeter(200, 200);
+    }
+
+    void TearDown() override {
+        ProgramTest::TearDown();
+        std::error_code ignored;
+        fs::remove(root_.parent_path(), ignored);
+    }
+};
+
+TEST_P(CorpusDownloadProgramTest, TheSkinsThereStayAndARefusedArchiveLeavesNothing) {
+    const DownloadRow& row = GetParam();
+    ForumServer forum(classicSkin(), root_ / "release", root_ / "port");
+    ASSERT_NO_FATAL_FAILURE(startMeterOn(forum));
+    const auto skinsBefore = snapshot(folder_ / "skins", {});
+    const auto before = warnings();
+
+    paste(forum.attachment(row.answer, row.fileName));
+    const std::string skin = row.skin;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return skin.empty() ? !window("Sorvane").empty()
+                                : ReadINI("Startup", "Skin", folder_ / "vu.ini") == skin;
+        },
+        60))
+        << log();
+    pump(0.5);
+    EXPECT_EQ(::kill(pid_, 0), 0) << "still running\n" << log();
+    EXPECT_LE(warnings().size(), before.size() + static_cast<std::size_t>(row.warnings))
+        << log().substr(0, 4000);
+
+    // Every skin that was there keeps its files; a refused archive leaves nothing.
+    const auto skinsAfter = snapshot(folder_ / "skins", {});
+    for (const auto& [path, bytes] : skinsBefore) {
+        EXPECT_TRUE(skinsAfter.count(path) && skinsAfter.at(path) == bytes) << path << " changed";
+    }
+    if (skin.empty()) {
+        EXPECT_EQ(skinsAfter.size(), skinsBefore.size());
+    } else {
+        const fs::path folder = folder_ / "skins" / skin.substr(0, skin.size() - 1);
+        EXPECT_TRUE(fs::exists(folder / "Gauge.png")) << folder;
+    }
+    EXPECT_EQ(close(), 0) << log();
+}
+
+const DownloadRow kDownloadRows[] = {
+    {"Download_OneFolderAtTheTop", "wrapped", "Copper.zip", "Copper\\", 0},
+    {"Download_NamedLikeTheInstalledSkin", "skin", "Brivex.zip", "Brivex (2)\\", 0},
+    // Ten skipped entries named, the rest counted, and the refusal.
+    {"Download_DeepFolders", "nested", "Deep.zip", "", 12},
+    {"Download_TwentyThousandNestedFolders", "deep", "Deep.zip", "", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CorpusDownloadProgramTest, ::testing::ValuesIn(kDownloadRows),
+                         [](const ::testing::TestParamInfo<DownloadRow>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace sorvane::testing

@@ -2,16 +2,8 @@
 // its progress beside the meter while the meter goes on drawing, and installs the skin; a
 // failing one says so once; other links change nothing; "DL" opens the forum's skin list.
 
-#include "host/link_giver_fixture.h"
-
-#include "forum_server.h"
+#include "forum_link_fixture.h"
 #include "platform/ini_file.h"
-
-#include <gtk/gtk.h>
-
-#include <sys/wait.h>
-
-#include <sstream>
 
 namespace sorvane::testing {
 namespace {
@@ -19,7 +11,7 @@ namespace {
 constexpr const char* kProgress = "Sorvane - Download";
 constexpr const char* kMessage = "Sorvane";
 
-class DownloadProgramTest : public LinkGiverTest {
+class DownloadProgramTest : public ForumLinkTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
@@ -34,43 +26,6 @@ protected:
         // The silent meter's own animation: the needles move as long as the meter draws.
         writeini("Startup", "AnimateSilence", "1", folder_ / "vu.ini");
         run("xdotool mousemove 5 5");
-    }
-
-    // Starts the meter with the local forum as its skin forum.
-    void startMeterOn(const ForumServer& forum) {
-        ASSERT_TRUE(forum.running());
-        writeini("Download", "Forum", forum.host(), folder_ / "vu.ini");
-        startMeter();
-    }
-
-    // Pastes a link over the meter with Ctrl+V, as a user does after copying it.
-    void paste(const std::string& link) {
-        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), link.c_str(), -1);
-        pump(0.2);
-        const std::string keys =
-            "timeout 10 xdotool windowactivate --sync " + meter_ + " key --clearmodifiers ctrl+v";
-        const char* argv[] = {"sh", "-c", keys.c_str(), nullptr};
-        GPid child = 0;
-        ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
-                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                  nullptr, nullptr, &child, nullptr));
-        while (::waitpid(child, nullptr, WNOHANG) != child) {
-            pump(0.005);
-        }
-        pump(0.5);
-    }
-
-    // The program's warning lines.
-    std::vector<std::string> warnings() const {
-        std::vector<std::string> lines;
-        std::istringstream text(log());
-        for (std::string line; std::getline(text, line);) {
-            if (line.rfind("sorvane: warning: ", 0) == 0 &&
-                line.find("no compositing manager") == std::string::npos) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
     }
 
     // The upper part of the left gauge, where the needle swings.
@@ -90,10 +45,6 @@ protected:
         return false;
     }
 };
-
-fs::path classicSkin() {
-    return fs::path(SORVANE_SOURCE_DIR) / "resources" / "skins" / "Brivex" / "Classic";
-}
 
 TEST_F(DownloadProgramTest, APastedForumSkinArrivesWhileTheMeterGoesOnDrawing) {
     ForumServer forum(classicSkin(), root_ / "release", root_ / "port");

@@ -120,8 +120,9 @@ TEST(ForumAddress, OnlyAPlainZipNameBecomesASkinArchive) {
         {"Neon.zip", "", "Neon.zip", "Neon\\"},
         {"Neon.ZIP", "", "Neon.zip", "Neon\\"},
         {"My Skin (v2).Zip", "", "My Skin (v2).zip", "My Skin (v2)\\"},
-        {"a.zip.zip", "", "a.zip.zip", "a\\"},
-        {"a.z.zipip.zip", "", "a.z.zipip.zip", "a\\"},
+        // Only the final ".zip" goes: a name that holds one keeps it.
+        {"a.zip.zip", "", "a.zip.zip", "a.zip\\"},
+        {"Bri.zipvex.zip", "", "Bri.zipvex.zip", "Bri.zipvex\\"},
         {"Ünïcode.zip", "", "Ünïcode.zip", "Ünïcode\\"},
         // The installed archive's name must fit too: the skin folder's name + "_Installed.zip".
         {std::string(241, 'n') + ".zip", "", "", ""},
@@ -143,7 +144,7 @@ TEST(ForumAddress, OnlyAPlainZipNameBecomesASkinArchive) {
         {"Neon.zip&aid=3", "not a ZIP archive", "", ""},
         {"", "not a ZIP archive", "", ""},
         {".zip", "names no skin", "", ""},
-        {".zip.zip", "names no skin", "", ""},
+        {".zip.zip", "", ".zip.zip", ".zip\\"},
         {"Neon_Installed.zip", "installed archive", "", ""},
         {"MyInstalled.ZIP", "installed archive", "", ""},
     };

@@ -17,6 +17,9 @@ addresses (/forums/viewthread.php?action=attachment&aid=ID&fname=NAME) answer by
   to-http   a redirect to the skin over plain http
   empty     an archive without entries
   readme    an archive holding only a readme
+  wrapped   the skin archive with every file in one folder, Copper/
+  deep      no skin: one file below 20,009 nested folders
+  nested    no skin: 300 files, each below 3,000 nested folders
 """
 
 import http.server
@@ -38,19 +41,20 @@ def zip_of(entries):
     return data.getvalue()
 
 
-def skin_archive(folder):
+def skin_files(folder):
     entries = []
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
         if os.path.isfile(path) and name != "user.ini":
             with open(path, "rb") as file:
                 entries.append((name, file.read()))
-    return zip_of(entries)
+    return entries
 
 
 class Forum(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     archive = b""
+    files = []
     release = ""
 
     def log_message(self, *args):
@@ -142,6 +146,15 @@ class Forum(http.server.BaseHTTPRequestHandler):
     def answer_readme(self):
         self.send_archive(zip_of([("README.txt", "A skin is coming soon.\n")]))
 
+    def answer_wrapped(self):
+        self.send_archive(zip_of([("Copper/" + name, data) for name, data in self.files]))
+
+    def answer_deep(self):
+        self.send_archive(zip_of([("d/" * 20009 + "f.txt", "x")]))
+
+    def answer_nested(self):
+        self.send_archive(zip_of([("n%d/" % i + "d/" * 2999 + "f.txt", "x") for i in range(300)]))
+
     def answer_to_http(self):
         target = "http://%s/forums/viewthread.php?action=attachment&aid=skin&fname=Neon.zip" % (
             self.headers.get("Host"))
@@ -149,7 +162,8 @@ class Forum(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    Forum.archive = skin_archive(sys.argv[1])
+    Forum.files = skin_files(sys.argv[1])
+    Forum.archive = zip_of(Forum.files)
     Forum.release = sys.argv[2]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Forum)
     server.daemon_threads = True

@@ -13,6 +13,7 @@
 #include <glib.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -129,6 +130,42 @@ TEST_F(SkinDownloadTest, AnAttachmentIsSavedInstalledAndMadeTheStartupSkin) {
     }
 }
 
+TEST_F(SkinDownloadTest, ASkinInOneFolderOrNamedLikeOneThereInstallsUnderAFreeName) {
+    const fs::path brivex = program_ / "skins" / "Brivex";
+    std::ofstream(brivex / "user.ini") << "[Wave]\nWidth=33\n";
+    std::ofstream(program_ / "skins" / "Brivex_Installed.zip") << "the built-in archive";
+    const auto before = tree(program_ / "skins");
+    struct Case {
+        const char* id;
+        const char* fileName;
+        const char* skin;
+    };
+    const Case cases[] = {
+        {"wrapped", "Copper.zip", "Copper"},
+        {"skin", "Brivex.zip", "Brivex (2)"},
+        {"wrapped", "Brivex.zip", "Brivex (3)"},
+        {"skin", "Bri.zipvex.zip", "Bri.zipvex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skin);
+        host_ = RecordingHost(program_);
+        SkinDownload download(host_);
+        download.navigationRequested(server_.attachment(c.id, c.fileName));
+        ASSERT_TRUE(runUntilEnded(download));
+        EXPECT_EQ(host_.failures, std::vector<std::string>{});
+        EXPECT_EQ(host_.calls, std::vector<std::string>{"new skin"});
+        EXPECT_EQ(ReadINI("Startup", "Skin", program_ / "vu.ini"), std::string(c.skin) + "\\");
+        EXPECT_TRUE(fs::exists(program_ / "skins" / c.skin / "Gauge.png"));
+        EXPECT_TRUE(fs::exists(program_ / "skins" / (std::string(c.skin) + "_Installed.zip")));
+    }
+    const auto after = tree(program_ / "skins");
+    for (const auto& [file, size] : before) {
+        EXPECT_TRUE(after.count(file) && after.at(file) == size) << file;
+    }
+    // Nothing came into the skin that was there.
+    EXPECT_EQ(tree(brivex).size(), 1u);
+}
+
 TEST_F(SkinDownloadTest, AnyOtherLinkOnlyRefreshesTheSkinLists) {
     const auto before = tree(root_.path());
     SkinDownload download(host_);
@@ -174,6 +211,8 @@ TEST_F(SkinDownloadTest, AHostileAttachmentLeavesNothingBehindAndSaysWhy) {
         {server_.attachment("skin", std::string(242, 'N') + ".zip"), "too long"},
         {server_.attachment("empty", "Empty.zip"), "holds no skin"},
         {server_.attachment("readme", "Readme.zip"), "holds no skin"},
+        {server_.attachment("deep", "Deep.zip"), "holds no skin"},
+        {server_.attachment("nested", "Nested.zip"), "holds no skin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

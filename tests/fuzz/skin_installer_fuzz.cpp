@@ -3,8 +3,11 @@
 // describes one that libzip builds: fields ended by NUL bytes, the archive's name first, then
 // one field per entry, its name, a 0x01 byte and its data. An entry name that starts with 0x02
 // makes a symbolic link, one that starts with 0x03 a folder.
-// Checked: nothing lands outside the skin's folder, no link and no partly written file stays,
-// the archive is renamed, and an archive of plain, distinct names unpacks whole.
+// A skin of the archive's name is there already.
+// Checked: nothing lands outside the skin's folder, the skin that was there keeps its files,
+// no link and no partly written file stays, the archive is renamed, and an archive of plain,
+// distinct, shallow names within the limits unpacks whole (from inside its one folder when
+// that folder holds the face).
 #include "fuzz_support.h"
 
 #include "skins/skin_installer.h"
@@ -13,9 +16,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,8 +123,23 @@ bool plainName(const std::string& name) {
     return true;
 }
 
-// The entries a well-behaved installer must unpack whole, when every entry is a plain file
-// and no name is another's folder.
+// The one folder all names lie in, when it holds the face image.
+std::string wrapper(const std::map<std::string, std::string>& files) {
+    const std::string first = files.begin()->first;
+    const std::string top = first.substr(0, first.find('/') + 1);
+    if (top.size() <= 1 || !files.count(top + "Gauge.png")) {
+        return "";
+    }
+    for (const auto& [name, data] : files) {
+        if (!name.starts_with(top)) {
+            return "";
+        }
+    }
+    return top;
+}
+
+// The entries a well-behaved installer must unpack whole, where it puts them, when every entry
+// is a plain file and no name is another's folder.
 std::map<std::string, std::string> expectedFiles(const std::vector<Entry>& list) {
     std::map<std::string, std::string> files;
     std::size_t bytes = 0;
@@ -135,10 +156,30 @@ std::map<std::string, std::string> expectedFiles(const std::vector<Entry>& list)
             return {};
         }
     }
-    if (files.size() > kLimits.maxEntries || bytes > kLimits.maxTotalBytes) {
+    if (files.empty()) {
         return {};
     }
-    return files;
+    const std::string top = wrapper(files);
+    std::map<std::string, std::string> placed;
+    std::set<std::string> folders;
+    for (const auto& [name, data] : files) {
+        const std::string path = name.substr(top.size());
+        for (std::size_t at = path.find('/'); at != std::string::npos;
+             at = path.find('/', at + 1)) {
+            folders.insert(path.substr(0, at));
+        }
+        if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >
+            sorvane::kDeepestSkinFolder) {
+            return {};
+        }
+        placed[path] = data;
+    }
+    // Each folder counts as an entry and as a block of the disk.
+    if (files.size() + folders.size() > kLimits.maxEntries ||
+        bytes + 4096 * folders.size() > kLimits.maxTotalBytes) {
+        return {};
+    }
+    return placed;
 }
 
 void checkTree(const fs::path& root, const fs::path& skins, const std::string& archive) {
@@ -162,7 +203,7 @@ void checkTree(const fs::path& root, const fs::path& skins, const std::string& a
             check(name.ends_with("_Installed.zip"), "a stray file in the skins folder: " + name);
         }
     }
-    check(renamed && folders <= 1, "the archive " + archive + " was not renamed alone");
+    check(renamed && folders <= 2, "the archive " + archive + " was not renamed alone");
     for (const auto& item : fs::recursive_directory_iterator(skins)) {
         const std::string name = item.path().filename().string();
         check(!item.is_symlink(), "a link was unpacked: " + item.path().string());
@@ -197,19 +238,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fs::exists(skins / name)) {
         return 0; // nothing libzip would write
     }
-    sorvane::installSkins(skins, kLimits);
-    checkTree(root, skins, name);
-
-    std::string base = name;
-    for (std::size_t at; (at = base.find(".zip")) != std::string::npos;) {
-        base.erase(at, 4);
+    const std::string base = sorvane::archiveSkinName(name);
+    const bool namesFolder = !base.empty() && base != "." && base != "..";
+    if (namesFolder) {
+        fs::create_directory(skins / base);
+        sorvane::fuzz::writeFile(skins / base / "user.ini", "the user's settings");
     }
-    if (base.empty() || base == "." || base == "..") {
+    const std::vector<sorvane::InstalledArchive> installed =
+        sorvane::installSkinArchives(skins, kLimits);
+    check(installed.size() == 1, "not one archive tried");
+    checkTree(root, skins, name);
+    if (!namesFolder) {
         return 0;
     }
+    check(fs::directory_iterator(skins / base)->path().filename() == "user.ini" &&
+              std::distance(fs::directory_iterator(skins / base), fs::directory_iterator()) == 1 &&
+              sorvane::fuzz::readFile(skins / base / "user.ini") == "the user's settings",
+          "the skin that was there changed");
+    const std::string skin = installed.front().skin;
+    check(skin != base, "unpacked into the skin that was there");
     for (const auto& [file, content] : expected) {
-        check(sorvane::fuzz::readFile(skins / base / file) == content &&
-                  fs::is_regular_file(skins / base / file),
+        check(!skin.empty() && sorvane::fuzz::readFile(skins / skin / file) == content &&
+                  fs::is_regular_file(skins / skin / file),
               "an entry was not unpacked whole: " + file);
     }
     return 0;

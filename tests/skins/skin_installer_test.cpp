@@ -8,6 +8,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,17 +108,12 @@ TEST_F(SkinInstallerTest, ExtractsRootFilesAndSubSkins) {
                                        {"./Shades/./user.ini", "[Gauge]\nVisible=1\n"},
                                    });
     const std::string archive = readBytes(skins_ / "Brivex.zip");
-    fs::create_directory(skins_ / "Brivex");
-    writeBytes(skins_ / "Brivex" / "Gauge.png", "old face");
-    writeBytes(skins_ / "Brivex" / "keep.txt", "mine");
-    writeBytes(skins_ / "Brivex_Installed.zip", "old archive");
 
     EXPECT_EQ(install(), "");
     const std::set<std::string> expected = {
         "Brivex/",
         "Brivex/Gauge.png",
         "Brivex/skin.ini",
-        "Brivex/keep.txt",
         "Brivex/Red/",
         "Brivex/Red/Gauge.png",
         "Brivex/Classic/",
@@ -132,13 +128,101 @@ TEST_F(SkinInstallerTest, ExtractsRootFilesAndSubSkins) {
     EXPECT_EQ(readBytes(skins_ / "Brivex" / "skin.ini"), "[Mask]\r\nImage=1\r\n");
     EXPECT_EQ(readBytes(skins_ / "Brivex" / "Red" / "Gauge.png"), "red face");
     EXPECT_EQ(readBytes(skins_ / "Brivex" / "Classic" / "Needle.png"), "classic needle");
-    EXPECT_EQ(readBytes(skins_ / "Brivex" / "keep.txt"), "mine");
     EXPECT_EQ(readBytes(skins_ / "Brivex_Installed.zip"), archive);
 
     writeBytes(skins_ / "Brivex" / "Red" / "Gauge.png", "edited");
     EXPECT_EQ(install(), "");
     EXPECT_EQ(tree(skins_), expected);
     EXPECT_EQ(readBytes(skins_ / "Brivex" / "Red" / "Gauge.png"), "edited");
+}
+
+// Every file below root with its bytes, folders with none.
+std::map<std::string, std::string> contents(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const std::string& path : tree(root)) {
+        files[path] = path.ends_with('/') || path.ends_with('@') ? "" : readBytes(root / path);
+    }
+    return files;
+}
+
+TEST_F(SkinInstallerTest, AnArchiveNamedLikeASkinThatIsThereInstallsBesideIt) {
+    fs::create_directories(skins_ / "Brivex" / "Red");
+    writeBytes(skins_ / "Brivex" / "Gauge.png", "the installed face");
+    writeBytes(skins_ / "Brivex" / "skin.ini", "[Wave]\nWidth=20\n");
+    writeBytes(skins_ / "Brivex" / "user.ini", "[Wave]\nWidth=33\n[Clock]\nVisible=1\n");
+    writeBytes(skins_ / "Brivex" / "Red" / "user.ini", "[Gauge]\nVisible=0\n");
+    writeBytes(skins_ / "Brivex_Installed.zip", "the built-in archive");
+    // A skin deleted by its user whose archive stays, and a plain file: both names are taken.
+    writeBytes(skins_ / "Copper_Installed.zip", "an older copper");
+    writeBytes(skins_ / "Steel", "not a folder");
+    const auto before = contents(skins_);
+    const std::vector<Entry> skin = {{"Gauge.png", "new face"}, {"user.ini", "[Wave]\n"}};
+    makeZip(skins_ / "Brivex.zip", skin);
+    makeZip(skins_ / "Copper.zip", skin);
+    makeZip(skins_ / "Steel.zip", skin);
+    // Only the final ".zip" goes; the rest of the name is the skin's.
+    makeZip(skins_ / "Bri.zipvex.zip", skin);
+
+    EXPECT_EQ(install(), "");
+    std::map<std::string, std::string> after = contents(skins_);
+    for (const auto& [path, bytes] : before) {
+        EXPECT_EQ(after[path], bytes) << path;
+    }
+    for (const char* name : {"Brivex (2)", "Copper (2)", "Steel (2)", "Bri.zipvex"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readBytes(skins_ / name / "Gauge.png"), "new face");
+        EXPECT_TRUE(fs::exists(skins_ / (std::string(name) + "_Installed.zip")));
+    }
+    EXPECT_EQ(tree(skins_).size(), before.size() + 4 * 4);
+
+    // Each further copy takes the next free name.
+    makeZip(skins_ / "Brivex.zip", skin);
+    const std::vector<InstalledArchive> installed = installSkinArchives(skins_);
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_EQ(installed[0].archive, "Brivex.zip");
+    EXPECT_EQ(installed[0].skin, "Brivex (3)");
+    EXPECT_EQ(installed[0].installed, "Brivex (3)_Installed.zip");
+    EXPECT_EQ(readBytes(skins_ / "Brivex (3)" / "Gauge.png"), "new face");
+    after = contents(skins_);
+    for (const auto& [path, bytes] : before) {
+        EXPECT_EQ(after[path], bytes) << path;
+    }
+}
+
+TEST_F(SkinInstallerTest, AnArchiveOfOneFolderHoldingTheFaceUnpacksThatFolder) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        std::set<std::string> skin; // below the skin folder
+    };
+    const Case cases[] = {
+        {"compressed folder",
+         {{"Copper/", "", Kind::Folder},
+          {"Copper/Gauge.png", "face"},
+          {"Copper/Red/", "", Kind::Folder},
+          {"Copper/Red/Gauge.png", "red"}},
+         {"Gauge.png", "Red/", "Red/Gauge.png"}},
+        {"no folder entries, backslashes",
+         {{"Copper\\skin.ini", "[Wave]\n"}, {"Copper\\Gauge.png", "face"}},
+         {"Gauge.png", "skin.ini"}},
+        {"a file beside the folder",
+         {{"Copper/Gauge.png", "face"}, {"readme.txt", "hi"}},
+         {"Copper/", "Copper/Gauge.png", "readme.txt"}},
+        {"two folders",
+         {{"A/Gauge.png", "face"}, {"B/Gauge.png", "face"}},
+         {"A/", "A/Gauge.png", "B/", "B/Gauge.png"}},
+        {"the face only deeper down",
+         {{"Pack/Red/Gauge.png", "red"}},
+         {"Pack/", "Pack/Red/", "Pack/Red/Gauge.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(skins_);
+        fs::create_directory(skins_);
+        makeZip(skins_ / "Copper.zip", c.entries);
+        EXPECT_EQ(install(), "");
+        EXPECT_EQ(tree(skins_ / "Copper"), c.skin);
+    }
 }
 
 TEST_F(SkinInstallerTest, ChoosesArchivesByExactNameInNameOrder) {
@@ -155,12 +239,15 @@ TEST_F(SkinInstallerTest, ChoosesArchivesByExactNameInNameOrder) {
     fs::create_symlink(dir_ / "real.zip", skins_ / "link.zip");
 
     EXPECT_EQ(install(), "");
-    EXPECT_EQ(tree(skins_), (std::set<std::string>{
-                                "Upper.ZIP", "MyInstalled.zip", "Old_Installed.zip", "folder.zip/",
-                                "link.zip@", "Pack/", "Pack/f.txt", "Pack_Installed.zip", "A/",
-                                "A/f.txt", "A/only-first.txt", "A_Installed.zip"}));
-    EXPECT_EQ(readBytes(skins_ / "A" / "f.txt"), "second");
-    EXPECT_EQ(readBytes(skins_ / "A_Installed.zip"), second);
+    EXPECT_EQ(
+        tree(skins_),
+        (std::set<std::string>{"Upper.ZIP", "MyInstalled.zip", "Old_Installed.zip", "folder.zip/",
+                               "link.zip@", "Pack.zip/", "Pack.zip/f.txt", "Pack.zip_Installed.zip",
+                               "A/", "A/f.txt", "A/only-first.txt", "A_Installed.zip", "A.zip/",
+                               "A.zip/f.txt", "A.zip_Installed.zip"}));
+    EXPECT_EQ(readBytes(skins_ / "A" / "f.txt"), "first");
+    EXPECT_EQ(readBytes(skins_ / "A.zip" / "f.txt"), "second");
+    EXPECT_EQ(readBytes(skins_ / "A.zip_Installed.zip"), second);
 }
 
 TEST_F(SkinInstallerTest, UnreadableArchivesAreRenamedWithNothingHalfWritten) {
@@ -182,9 +269,6 @@ TEST_F(SkinInstallerTest, UnreadableArchivesAreRenamedWithNothingHalfWritten) {
         corrupt[offset + size / 2] ^= 0x55;
     }
     writeBytes(skins_ / "Corrupt.zip", corrupt);
-    fs::create_directory(skins_ / "Corrupt");
-    writeBytes(skins_ / "Corrupt" / "Gauge.png", "old gauge");
-    writeBytes(skins_ / "Corrupt" / "Needle.png", "old needle");
 
     std::string err = install();
     EXPECT_EQ(lineCount(err), 4u) << err; // two archives that do not open, two bad entries
@@ -192,11 +276,8 @@ TEST_F(SkinInstallerTest, UnreadableArchivesAreRenamedWithNothingHalfWritten) {
     EXPECT_NE(err.find("Truncated.zip"), std::string::npos);
     EXPECT_EQ(tree(skins_),
               (std::set<std::string>{"Garbage_Installed.zip", "Truncated_Installed.zip",
-                                     "Corrupt_Installed.zip", "Corrupt/", "Corrupt/Gauge.png",
-                                     "Corrupt/Needle.png", "Corrupt/ok.txt"}));
+                                     "Corrupt_Installed.zip", "Corrupt/", "Corrupt/ok.txt"}));
     EXPECT_EQ(readBytes(skins_ / "Garbage_Installed.zip"), "this is not an archive");
-    EXPECT_EQ(readBytes(skins_ / "Corrupt" / "Gauge.png"), "old gauge");
-    EXPECT_EQ(readBytes(skins_ / "Corrupt" / "Needle.png"), "old needle");
     EXPECT_EQ(readBytes(skins_ / "Corrupt" / "ok.txt"), "fine");
 }
 
@@ -222,7 +303,8 @@ TEST_F(SkinInstallerTest, AnArchiveThatCannotTakeItsInstalledNameIsNeverUnpacked
 TEST_F(SkinInstallerTest, HostileEntriesStayInsideTheSkinFolder) {
     fs::create_directory(dir_ / "outside");
     writeBytes(dir_ / "outside" / "victim.txt", "victim");
-    // Links left in the skin folder, as an earlier careless tool might have made them.
+    // Links left in a skin folder of that name, as an earlier careless tool might have made
+    // them: the archive goes beside that folder, and the links lead nowhere it writes.
     fs::create_directory(skins_ / "Evil");
     fs::create_directory_symlink(dir_ / "outside", skins_ / "Evil" / "planted");
     fs::create_symlink(dir_ / "outside" / "victim.txt", skins_ / "Evil" / "file.png");
@@ -251,25 +333,29 @@ TEST_F(SkinInstallerTest, HostileEntriesStayInsideTheSkinFolder) {
     fs::remove(dir_ / "n.zip");
 
     std::string err = install();
-    EXPECT_EQ(lineCount(err), 11u) << err; // 8 entries of Evil, 1 of Nul, 1 each for the dots
+    EXPECT_EQ(lineCount(err), 10u) << err; // 7 entries of Evil, 1 of Nul, 1 each for the dots
     EXPECT_EQ(tree(dir_), (std::set<std::string>{
                               "outside/",
                               "outside/victim.txt",
                               "skins/",
-                              "skins/Evil_Installed.zip",
+                              "skins/Evil (2)_Installed.zip",
                               "skins/._Installed.zip",
                               "skins/.._Installed.zip",
                               "skins/Nul_Installed.zip",
                               "skins/Evil/",
                               "skins/Evil/planted@",
-                              "skins/Evil/file.png",
-                              "skins/Evil/link/",
-                              "skins/Evil/link/through-link.txt",
-                              "skins/Evil/ok/",
-                              "skins/Evil/ok/fine.txt",
+                              "skins/Evil/file.png@",
+                              "skins/Evil (2)/",
+                              "skins/Evil (2)/file.png",
+                              "skins/Evil (2)/link/",
+                              "skins/Evil (2)/link/through-link.txt",
+                              "skins/Evil (2)/planted/",
+                              "skins/Evil (2)/planted/through-planted.txt",
+                              "skins/Evil (2)/ok/",
+                              "skins/Evil (2)/ok/fine.txt",
                           }));
     EXPECT_EQ(readBytes(dir_ / "outside" / "victim.txt"), "victim");
-    EXPECT_EQ(readBytes(skins_ / "Evil" / "file.png"), "new");
+    EXPECT_EQ(readBytes(skins_ / "Evil (2)" / "file.png"), "new");
 }
 
 TEST_F(SkinInstallerTest, LimitsStopOneArchiveAtTheBound) {
@@ -314,6 +400,41 @@ TEST_F(SkinInstallerTest, LimitsStopOneArchiveAtTheBound) {
         expected.insert("Many/" + numbered(i));
     }
     EXPECT_EQ(tree(skins_), expected);
+}
+
+TEST_F(SkinInstallerTest, FoldersCountAgainstTheLimitsAndPathsAreKeptShallow) {
+    std::string deep;
+    for (int i = 0; i < 3000; ++i) {
+        deep += "d/";
+    }
+    makeZip(skins_ / "Deep.zip", {{"Gauge.png", "face"},
+                                  {"Red/Gauge.png", "red"},
+                                  {"Red/extra/notes.txt", "two folders down"},
+                                  {"Red/extra/more/notes.txt", "three"},
+                                  {deep + "f.txt", "x"},
+                                  {deep, "", Kind::Folder}});
+    std::vector<Entry> nested;
+    std::vector<Entry> folders;
+    for (int i = 0; i < 40; ++i) {
+        nested.push_back({"n" + std::to_string(i) + "/m/f.txt", "x"});
+        folders.push_back({"f" + std::to_string(i) + "/", "", Kind::Folder});
+    }
+    makeZip(skins_ / "Nested.zip", nested);
+
+    std::string err = install({.maxTotalBytes = 1 << 20, .maxEntries = 50});
+    EXPECT_EQ(lineCount(err), 4u) << err; // three too deep, then the bound
+    EXPECT_EQ(tree(skins_ / "Deep"), (std::set<std::string>{"Gauge.png", "Red/", "Red/Gauge.png",
+                                                            "Red/extra/", "Red/extra/notes.txt"}));
+    // Each entry counts once and each folder it makes once more.
+    EXPECT_LE(tree(skins_ / "Nested").size(), 50u);
+    EXPECT_GE(tree(skins_ / "Nested").size(), 45u);
+    EXPECT_NE(err.find("Nested.zip: more than 50 entries and folders"), std::string::npos);
+    // A folder takes a block of the disk: sixteen fill 64 KiB.
+    makeZip(skins_ / "Folders.zip", folders);
+    err = install({.maxTotalBytes = 64 * 1024, .maxEntries = 10000});
+    EXPECT_EQ(lineCount(err), 1u) << err;
+    EXPECT_EQ(tree(skins_ / "Folders").size(), 16u);
+    EXPECT_NE(err.find("Folders.zip: unpacks to more than 65536 bytes"), std::string::npos);
 }
 
 } // namespace
