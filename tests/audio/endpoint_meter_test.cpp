@@ -99,7 +99,7 @@ bool peakStreamCorked(const std::string& state) {
     for (std::size_t at = list.find(header); at != std::string::npos;) {
         const std::size_t end = list.find(header, at + 1);
         const std::string block = list.substr(at, end == std::string::npos ? end : end - at);
-        if (block.find("\"Peak meter\"") != std::string::npos) {
+        if (block.find("\"Sorvane meter\"") != std::string::npos) {
             return block.find("Corked: " + state) != std::string::npos;
         }
         at = end;
