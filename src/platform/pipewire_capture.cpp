@@ -131,6 +131,8 @@ struct PipeWireCapture::Graph {
             return false;
         }
         broken = false;
+        // A new core numbers its answers afresh.
+        answered = -1;
         static const pw_core_events coreEvents = [] {
             pw_core_events events{};
             events.version = PW_VERSION_CORE_EVENTS;
@@ -255,6 +257,7 @@ std::unique_ptr<PipeWireCapture> PipeWireCapture::open(const SoundDeviceState& d
     if (!graph->connected()) {
         return nullptr;
     }
+
     if (!graph->hasNode(device.graphNode)) {
         graph->roundTrip();
         if (!graph->hasNode(device.graphNode)) {
