@@ -1,4 +1,7 @@
+#include "app/level_printer.h"
 #include "host/form1.h"
+#include "meters/meter_type.h"
+#include "meters/reference_level.h"
 #include "platform/program_folder.h"
 #include "platform/pulse_connection.h"
 #include "platform/sound_source.h"
@@ -46,18 +49,66 @@ int listSources() {
     return EXIT_SUCCESS;
 }
 
+// The meter chosen for this run: its type, and the level that reads zero on it.
+struct MeterChoice {
+    std::optional<sorvane::MeterType> type;
+    std::optional<double> zeroDbfs;
+    bool printLevels = false;
+};
+
+// Takes --meter and --reference; false, with the reason on standard error, for a value that
+// names nothing.
+bool takeMeterChoice(const gchar* typeText, const gchar* referenceText, MeterChoice& choice) {
+    if (typeText != nullptr) {
+        choice.type = sorvane::meterTypeFromOption(typeText);
+        if (!choice.type) {
+            std::fprintf(stderr,
+                         "sorvane: unknown meter '%s' (skin, vu, ppm-bbc, ppm-ebu, ppm-din, "
+                         "ppm-nordic, k20, k14 or k12)\n",
+                         typeText);
+            return false;
+        }
+    }
+    if (referenceText != nullptr) {
+        choice.zeroDbfs = sorvane::parseReferenceDbfs(referenceText);
+        if (!choice.zeroDbfs) {
+            std::fprintf(stderr, "sorvane: the reference '%s' is not a level in dBFS\n",
+                         referenceText);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Answers --help, --version and --list-sources as desktop programs do, and takes the source
-// to meter for this run. Returns the exit status when the program should end here.
+// and meter for this run. Returns the exit status when the program should end here.
 std::optional<int> parseCommandLine(int& argc, char**& argv,
-                                    std::optional<sorvane::SoundSource>& source) {
+                                    std::optional<sorvane::SoundSource>& source,
+                                    MeterChoice& meter) {
     gboolean version = FALSE;
     gboolean list = FALSE;
+    gboolean printLevels = FALSE;
     gchar* sourceText = nullptr;
+    gchar* typeText = nullptr;
+    gchar* referenceText = nullptr;
     GOptionEntry entries[] = {
         {"source", 0, 0, G_OPTION_ARG_STRING, &sourceText,
          "Meter SPEC for this run, without saving it: default, output:NAME, input:NAME or "
          "app:NAME",
          "SPEC"},
+        {"meter", 0, 0, G_OPTION_ARG_STRING, &typeText,
+         "Needles of this TYPE: skin (the skin's own), vu, ppm-bbc, ppm-ebu, ppm-din, "
+         "ppm-nordic, k20, k14 or k12",
+         "TYPE"},
+        {"reference", 0, 0, G_OPTION_ARG_STRING, &referenceText,
+         "The level that reads 0 on the chosen meter: the VU reference, or a PPM's alignment "
+         "level (-30 to -8; K meters keep their own zero)",
+         "DBFS"},
+        {"print-levels", 0, 0, G_OPTION_ARG_NONE, &printLevels,
+         "Meter without a window: print ten lines a second (time, then per channel the "
+         "reading and the true peak in dBTP, then the momentary and short-term loudness in "
+         "LUFS) until interrupted, then the integrated loudness",
+         nullptr},
         {"list-sources", 0, 0, G_OPTION_ARG_NONE, &list,
          "List the sources the sound server offers now and exit", nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the version and exit", nullptr},
@@ -77,10 +128,17 @@ std::optional<int> parseCommandLine(int& argc, char**& argv,
     const std::string given = sourceText != nullptr ? sourceText : "";
     const bool sourceGiven = sourceText != nullptr;
     g_free(sourceText);
+    const bool meterTaken = parsed && takeMeterChoice(typeText, referenceText, meter);
+    g_free(typeText);
+    g_free(referenceText);
+    meter.printLevels = printLevels;
     if (!parsed) {
         std::fprintf(stderr, "sorvane: %s\nTry 'sorvane --help' for more information.\n",
                      error->message);
         g_error_free(error);
+        return kUsageError;
+    }
+    if (!meterTaken) {
         return kUsageError;
     }
     if (version) {
@@ -122,12 +180,33 @@ std::filesystem::path standInParent() {
     return g_get_tmp_dir();
 }
 
+// A run of --print-levels: the chosen type (the skin's own peak when none), the level given
+// as the zero of whichever of the reference and the alignment the type takes its zero from.
+int printLevels(const std::optional<sorvane::SoundSource>& source, const MeterChoice& meter) {
+    sorvane::LevelPrinting printing{source.value_or(sorvane::SoundSource{}),
+                                    meter.type.value_or(sorvane::MeterType::Skin),
+                                    sorvane::kDefaultReferenceDbfs, sorvane::kDefaultAlignmentDbfs};
+    if (meter.zeroDbfs) {
+        const auto zero = sorvane::meterZeroSource(printing.type);
+        if (zero == sorvane::ZeroSource::Reference) {
+            printing.referenceDbfs = *meter.zeroDbfs;
+        } else if (zero == sorvane::ZeroSource::Alignment) {
+            printing.alignmentDbfs = *meter.zeroDbfs;
+        }
+    }
+    return sorvane::printLevels(printing);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::optional<sorvane::SoundSource> source;
-    if (const auto status = parseCommandLine(argc, argv, source)) {
+    MeterChoice meter;
+    if (const auto status = parseCommandLine(argc, argv, source, meter)) {
         return *status;
+    }
+    if (meter.printLevels) {
+        return printLevels(source, meter);
     }
     // Wayland gives clients no global position and no keep-above; XWayland does.
     setenv("GDK_BACKEND", "x11", 1);
