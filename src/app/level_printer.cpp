@@ -44,23 +44,23 @@ gboolean onStopSignal(gpointer data) {
 
 } // namespace
 
-int printLevels(const LevelPrinting& printing) {
+int printLevels(const SoundSource& sourceToMeter, const MeterSettings& meter) {
     auto connection = PulseConnection::shared();
     if (!connection->waitForFirstAttempt(kSoundServerFirstWait)) {
         std::fprintf(stderr, "sorvane: cannot reach the sound server\n");
         return 1;
     }
-    clsIAudioMeterInformation source(printing.source);
+    clsIAudioMeterInformation source(sourceToMeter);
     if (!source.bound()) {
         std::fprintf(stderr, "sorvane: warning: the sound server offers no output to meter; "
                              "printing silence until stopped\n");
     }
-    StandardMeters meters(printing.type, printing.referenceDbfs, printing.alignmentDbfs);
+    StandardMeters meters(meter.type, meter.referenceDbfs, meter.alignmentDbfs);
     source.addSampleListener(meters);
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     PrintRun run{meters, std::chrono::steady_clock::now(), loop};
-    printLine(levelLineHeader(printing.type));
+    printLine(levelLineHeader(meter.type));
     const guint timer = g_timeout_add(kLineIntervalMs, onLineDue, &run);
     const guint interrupt = g_unix_signal_add(SIGINT, onStopSignal, &run);
     const guint terminate = g_unix_signal_add(SIGTERM, onStopSignal, &run);

@@ -1,7 +1,6 @@
 #include "app/level_printer.h"
 #include "host/form1.h"
-#include "meters/meter_type.h"
-#include "meters/reference_level.h"
+#include "meters/meter_settings.h"
 #include "platform/program_folder.h"
 #include "platform/pulse_connection.h"
 #include "platform/sound_source.h"
@@ -49,16 +48,10 @@ int listSources() {
     return EXIT_SUCCESS;
 }
 
-// The meter chosen for this run: its type, and the level that reads zero on it.
-struct MeterChoice {
-    std::optional<sorvane::MeterType> type;
-    std::optional<double> zeroDbfs;
-    bool printLevels = false;
-};
-
 // Takes --meter and --reference; false, with the reason on standard error, for a value that
 // names nothing.
-bool takeMeterChoice(const gchar* typeText, const gchar* referenceText, MeterChoice& choice) {
+bool takeMeterChoice(const gchar* typeText, const gchar* referenceText,
+                     sorvane::MeterChoice& choice) {
     if (typeText != nullptr) {
         choice.type = sorvane::meterTypeFromOption(typeText);
         if (!choice.type) {
@@ -84,7 +77,7 @@ bool takeMeterChoice(const gchar* typeText, const gchar* referenceText, MeterCho
 // and meter for this run. Returns the exit status when the program should end here.
 std::optional<int> parseCommandLine(int& argc, char**& argv,
                                     std::optional<sorvane::SoundSource>& source,
-                                    MeterChoice& meter) {
+                                    sorvane::MeterChoice& meter, bool& printLevelsOnly) {
     gboolean version = FALSE;
     gboolean list = FALSE;
     gboolean printLevels = FALSE;
@@ -131,7 +124,7 @@ std::optional<int> parseCommandLine(int& argc, char**& argv,
     const bool meterTaken = parsed && takeMeterChoice(typeText, referenceText, meter);
     g_free(typeText);
     g_free(referenceText);
-    meter.printLevels = printLevels;
+    printLevelsOnly = printLevels;
     if (!parsed) {
         std::fprintf(stderr, "sorvane: %s\nTry 'sorvane --help' for more information.\n",
                      error->message);
@@ -180,33 +173,18 @@ std::filesystem::path standInParent() {
     return g_get_tmp_dir();
 }
 
-// A run of --print-levels: the chosen type (the skin's own peak when none), the level given
-// as the zero of whichever of the reference and the alignment the type takes its zero from.
-int printLevels(const std::optional<sorvane::SoundSource>& source, const MeterChoice& meter) {
-    sorvane::LevelPrinting printing{source.value_or(sorvane::SoundSource{}),
-                                    meter.type.value_or(sorvane::MeterType::Skin),
-                                    sorvane::kDefaultReferenceDbfs, sorvane::kDefaultAlignmentDbfs};
-    if (meter.zeroDbfs) {
-        const auto zero = sorvane::meterZeroSource(printing.type);
-        if (zero == sorvane::ZeroSource::Reference) {
-            printing.referenceDbfs = *meter.zeroDbfs;
-        } else if (zero == sorvane::ZeroSource::Alignment) {
-            printing.alignmentDbfs = *meter.zeroDbfs;
-        }
-    }
-    return sorvane::printLevels(printing);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     std::optional<sorvane::SoundSource> source;
-    MeterChoice meter;
-    if (const auto status = parseCommandLine(argc, argv, source, meter)) {
+    sorvane::MeterChoice meter;
+    bool printLevelsOnly = false;
+    if (const auto status = parseCommandLine(argc, argv, source, meter, printLevelsOnly)) {
         return *status;
     }
-    if (meter.printLevels) {
-        return printLevels(source, meter);
+    if (printLevelsOnly) {
+        return sorvane::printLevels(source.value_or(sorvane::SoundSource{}),
+                                    sorvane::chosenFor({}, meter));
     }
     // Wayland gives clients no global position and no keep-above; XWayland does.
     setenv("GDK_BACKEND", "x11", 1);
@@ -235,7 +213,7 @@ int main(int argc, char** argv) {
                                        folder.kept ? sorvane::StartupWrites::Everything
                                                    : sorvane::StartupWrites::DefaultSkinOnly);
     Gtk::Main kit(argc, argv);
-    sorvane::Form1 form(folder, startupFiles, source);
+    sorvane::Form1 form(folder, startupFiles, source, meter);
     form.load();
     form.show();
     Gtk::Main::run();

@@ -9,6 +9,7 @@
 #include "host/page_view.h"
 #include "host/pointer_handler.h"
 #include "host/pointer_side.h"
+#include "host/standard_needles.h"
 #include "host/startup_files.h"
 #include "host/volume_mirror.h"
 #include "host/window_placement.h"
@@ -47,7 +48,8 @@ public:
     // A source given for this run replaces the stored one until the user chooses another.
     // The startup files' work is under way on its own thread; the load waits for what it needs.
     Form1(RunFolder folder, StartupFiles& startupFiles,
-          std::optional<SoundSource> sourceForThisRun = std::nullopt);
+          std::optional<SoundSource> sourceForThisRun = std::nullopt,
+          MeterChoice meterForThisRun = {});
     ~Form1() override;
 
     // Everything the window does before it first shows.
@@ -134,6 +136,9 @@ private:
     void followDefaultOutput();
     void readSoundSource();
     GuardReading burnInGuardReading() const;
+    // Meters this source from now on, with the needles of the chosen type.
+    void useMeter(std::unique_ptr<clsIAudioMeterInformation> meter);
+    void readMeterSettings();
 
     const RunFolder folder_;
     StartupFiles& startupFiles_;
@@ -170,6 +175,8 @@ private:
                               [this]() -> Gtk::Window& { return dialog(); }}};
     PointerHandler pointer_{pointerSide_};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
+    StandardNeedles standardNeedles_{meterPage, folder_.path};
+    MeterChoice meterForThisRun_;
     std::optional<SoundSource> sourceForThisRun_;
     SoundSource source_;
 };

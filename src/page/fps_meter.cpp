@@ -101,13 +101,16 @@ void FPSMeter::draw() {
     const double heightPercent = jsParseInt(page_.input(In::showneedleheight));
     fpsMaxAngle = heightPercent > 100 ? 100 / heightPercent : 1;
 
-    const double C = fpsMeterCurrentValue + (T - fpsMeterCurrentValue) * 0.3;
+    // A standard meter's needle comes with its ballistics applied and placed on the face's
+    // printed scale: drawn where it points, against full deflection.
+    const bool standard = page_.on(In::standardneedle);
+    const double C = standard ? T : fpsMeterCurrentValue + (T - fpsMeterCurrentValue) * 0.3;
     fpsMeterCurrentValue = C;
 
     // The shared gain ceiling: a wheel request wins; otherwise it only ever rises to a louder
     // target. A request of exactly 100 (gain off) is kept so it returns after silence.
     const double R = g.requestedfpsMeterMaxValue;
-    if ((R > 0 && R != g.fpsMeterMaxValue) || jsRoundTo(T, 2) > g.fpsMeterMaxValue) {
+    if (!standard && ((R > 0 && R != g.fpsMeterMaxValue) || jsRoundTo(T, 2) > g.fpsMeterMaxValue)) {
         if (R > 0) {
             g.fpsMeterMaxValue = R;
             page_.write(In::autogain, jsNumberText(g.fpsMeterMaxValue));
@@ -129,7 +132,7 @@ void FPSMeter::draw() {
             g.boostchangecnt = 0;
         }
     }
-    if (g.fpsMeterMaxValue > 100) {
+    if (g.fpsMeterMaxValue > 100 || (standard && g.fpsMeterMaxValue != 100)) {
         g.fpsMeterMaxValue = 100;
         page_.write(In::autogain, "100");
     }
