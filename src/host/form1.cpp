@@ -4,12 +4,14 @@
 #include "audio/current_level.h"
 #include "host/input_shape.h"
 #include "host/settings_store.h"
+#include "platform/autostart_entry.h"
 #include "platform/guarded.h"
 #include "platform/ini_file.h"
 #include "platform/message_pump.h"
 #include "platform/resource_writer.h"
 #include "platform/screen_metrics.h"
 #include "platform/uri_opener.h"
+#include "platform/window_raise.h"
 #include "skins/option_files.h"
 
 #include <gtkmm/icontheme.h>
@@ -50,8 +52,7 @@ constexpr unsigned kFocusRecheckMs = 200;
 
 } // namespace
 
-Form1::Form1(fs::path programFolder, StartupFiles& startupFiles,
-             std::optional<SoundSource> sourceForThisRun)
+Form1::Form1(fs::path programFolder, StartupFiles& startupFiles, MeterLaunch launch)
     : pageClockDriver(pageClock), meterPage(programFolder, pageClock), WebBrowser1(meterPage),
       metering(
           options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
@@ -68,8 +69,8 @@ Form1::Form1(fs::path programFolder, StartupFiles& startupFiles,
       tppx_(static_cast<float>(sorvane::twipsPerPixelX())),
       tppy_(static_cast<float>(sorvane::twipsPerPixelY())),
       burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }),
-      sourceForThisRun_(std::move(sourceForThisRun)) {
-    set_title(kCaption);
+      launch_(std::move(launch)) {
+    set_title(launch_.title(kCaption));
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
                                                                      : "audio-volume-high");
@@ -232,15 +233,27 @@ void Form1::restoreOptionsPosition() {
 }
 
 void Form1::restoreGeometry() {
+    const auto storedIn = [](const fs::path& ini) {
+        StoredGeometry stored;
+        stored.widthPx = parsePixelMeasure(ReadINI("Position", "Width", ini));
+        stored.heightPx = parsePixelMeasure(ReadINI("Position", "Height", ini));
+        stored.leftPx = parsePixelMeasure(ReadINI("Position", "Left", ini));
+        stored.topPx = parsePixelMeasure(ReadINI("Position", "Top", ini));
+        return stored;
+    };
     const fs::path ini = settingsFile();
-    StoredGeometry stored;
-    stored.widthPx = parsePixelMeasure(ReadINI("Position", "Width", ini));
-    stored.heightPx = parsePixelMeasure(ReadINI("Position", "Height", ini));
-    stored.leftPx = parsePixelMeasure(ReadINI("Position", "Left", ini));
-    stored.topPx = parsePixelMeasure(ReadINI("Position", "Top", ini));
+    StoredGeometry stored = storedIn(ini);
     if (ReadINI("Position", "Left", ini).empty()) {
-        showFirstStartTip();
-        openHelpWhenSilent();
+        if (launch_.name.empty()) {
+            showFirstStartTip();
+            openHelpWhenSilent();
+        } else if (const auto beside =
+                       besideMeter(storedIn(sorvane::settingsFile(programFolder_, "")),
+                                   placement_.screenWidthTwips() / tppx_)) {
+            // A new named meter is started by someone who knows the meter already; it comes
+            // up beside the default one instead of over it.
+            stored = *beside;
+        }
     }
     ScreenTwips screen;
     screen.tppx = tppx_;
@@ -296,9 +309,13 @@ void Form1::pageComplete() {
     pageCompleted_ = true;
 }
 
+fs::path Form1::settingsFile() const {
+    return sorvane::settingsFile(programFolder_, launch_.name);
+}
+
 void Form1::readSoundSource() {
-    if (sourceForThisRun_) {
-        source_ = *sourceForThisRun_;
+    if (launch_.source) {
+        source_ = *launch_.source;
         return;
     }
     const std::string stored = ReadINI("Audio", "Source", settingsFile());
@@ -306,9 +323,9 @@ void Form1::readSoundSource() {
         source_ = *source;
     } else {
         std::fprintf(stderr,
-                     "sorvane: warning: vu.ini: unknown sound source '%s'; metering the default "
+                     "sorvane: warning: %s: unknown sound source '%s'; metering the default "
                      "output\n",
-                     stored.c_str());
+                     settingsFile().filename().c_str(), stored.c_str());
     }
 }
 
@@ -327,6 +344,40 @@ void Form1::setSoundSource(const SoundSource& source) {
     volumeMirror.sync();
     // A loop resting in silence waited for the old source's sound.
     metering.resumeTicks();
+}
+
+void Form1::comeForward(const std::optional<SoundSource>& source) {
+    if (source) {
+        launch_.source = source;
+        setSoundSource(*source);
+    }
+    ClickThru(false);
+    if (isMinimized()) {
+        deiconify();
+    }
+    raiseWindow(gobj());
+}
+
+fs::path Form1::autostartFile() const {
+    return autostartEntryFile(g_get_user_config_dir(), launch_.name);
+}
+
+bool Form1::startsWithDesktop() const {
+    return fileExists(autostartFile());
+}
+
+void Form1::setStartsWithDesktop(bool starts) {
+    if (!starts) {
+        removeAutostartEntry(autostartFile());
+        return;
+    }
+    // The source given at the start only while it is still the one metered: a source chosen
+    // since is stored in the settings and read from there.
+    MeterLaunch again = launch_;
+    if (again.source && *again.source != source_) {
+        again.source.reset();
+    }
+    writeAutostartEntry(autostartFile(), again.command(), again.name);
 }
 
 void Form1::followDefaultOutput() {

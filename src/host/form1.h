@@ -4,6 +4,7 @@
 #include "controls/uc_progress_bar.h"
 #include "guard/burn_in_guard.h"
 #include "host/input_shape.h"
+#include "host/meter_launch.h"
 #include "host/meter_placement.h"
 #include "host/metering_side.h"
 #include "host/page_view.h"
@@ -43,16 +44,21 @@ class Form1 : public Gtk::Window, public MeterWindow {
     OptionsModel options_;
 
 public:
-    // A source given for this run replaces the stored one until the user chooses another.
-    // The startup files' work is under way on its own thread; the load waits for what it needs.
-    Form1(std::filesystem::path programFolder, StartupFiles& startupFiles,
-          std::optional<SoundSource> sourceForThisRun = std::nullopt);
+    // A source given for this run replaces the stored one until the user chooses another; a
+    // named meter keeps settings of its own. The startup files' work is under way on its own
+    // thread; the load waits for what it needs.
+    Form1(std::filesystem::path programFolder, StartupFiles& startupFiles, MeterLaunch launch);
     ~Form1() override;
 
     // Everything the window does before it first shows.
     void load();
 
     std::filesystem::path programFolder() const override { return programFolder_; }
+    std::filesystem::path settingsFile() const override;
+
+    // The meter started again: it comes to the front, shown if it was minimized, takes the
+    // pointer again if Click-Thru let it through, and meters the source given with the start.
+    void comeForward(const std::optional<SoundSource>& source);
 
     PageClock pageClock;
     PageClockDriver pageClockDriver;
@@ -102,6 +108,8 @@ public:
     void setPageBackground(const std::string& hex) override { meterPage.setBodyBackground(hex); }
     SoundSource soundSource() const override { return source_; }
     void setSoundSource(const SoundSource& source) override;
+    bool startsWithDesktop() const override;
+    void setStartsWithDesktop(bool starts) override;
 
     bool isMinimized() const { return placement_.minimized(); }
 
@@ -132,6 +140,7 @@ private:
     void pageFocusOut();
     void followDefaultOutput();
     void readSoundSource();
+    std::filesystem::path autostartFile() const;
     GuardReading burnInGuardReading() const;
 
     std::filesystem::path programFolder_;
@@ -169,7 +178,7 @@ private:
                               [this]() -> Gtk::Window& { return dialog(); }}};
     PointerHandler pointer_{pointerSide_};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
-    std::optional<SoundSource> sourceForThisRun_;
+    MeterLaunch launch_;
     SoundSource source_;
 };
 

@@ -38,6 +38,11 @@ constexpr float kDefaultHeightTwips = 479 / 1.34f * 15;
 // near the bottom), then clamped so the window stays reachable.
 TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& screen);
 
+// Where a meter that has no place of its own yet goes beside another meter's stored place: to
+// its right, or to its left where the screen (screenWidthPx wide) ends first; the same size.
+// Nothing when the other meter has no place stored either.
+std::optional<StoredGeometry> besideMeter(const StoredGeometry& other, float screenWidthPx);
+
 // The frame around the client area, in twips on each side.
 struct FrameTwips {
     float left = 0;
