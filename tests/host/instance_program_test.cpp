@@ -210,6 +210,24 @@ TEST_F(InstanceProgramTest, ASecondStartBringsTheMeterBackAndEnds) {
     EXPECT_EQ(readFile(root_ / "again.log"), "");
 }
 
+TEST_F(InstanceProgramTest, WithoutASessionBusEachStartRunsOnItsOwn) {
+    // Neither the bus's address nor the user's bus socket: no bus to find, none to start.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    fs::create_directories(root_ / "runtime");
+    fs::permissions(root_ / "runtime", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+    placeMeter(300, 300);
+    start();
+    ASSERT_TRUE(waitForMeter()) << log();
+    const pid_t second = spawn({(folder_ / "sorvane").string()});
+    EXPECT_TRUE(waitFor([] { return windows("Sorvane - Brivex").size() == 2; }, 20))
+        << readFile(root_ / "others.log");
+    EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0) << "the second start ended";
+    EXPECT_EQ(readFile(root_ / "others.log").find("bus"), std::string::npos)
+        << readFile(root_ / "others.log");
+    EXPECT_TRUE(fs::is_empty(root_ / "runtime"));
+}
+
 TEST_F(InstanceProgramTest, NamedMetersRunSideBySideEachOnItsOwnSource) {
     ASSERT_FALSE(loadModule("module-null-sink sink_name=vu_other rate=48000").empty());
     ASSERT_FALSE(
