@@ -371,13 +371,7 @@ void Form1::setStartsWithDesktop(bool starts) {
         removeAutostartEntry(autostartFile());
         return;
     }
-    // The source given at the start only while it is still the one metered: a source chosen
-    // since is stored in the settings and read from there.
-    MeterLaunch again = launch_;
-    if (again.source && *again.source != source_) {
-        again.source.reset();
-    }
-    writeAutostartEntry(autostartFile(), again.command(), again.name);
+    writeAutostartEntry(autostartFile(), launch_.command(source_), launch_.name);
 }
 
 void Form1::followDefaultOutput() {

@@ -2,12 +2,12 @@
 
 namespace sorvane {
 
-std::vector<std::string> MeterLaunch::command() const {
+std::vector<std::string> MeterLaunch::command(const SoundSource& metered) const {
     std::vector<std::string> command{program.string()};
     if (!name.empty()) {
         command.push_back("--name=" + name);
     }
-    if (source) {
+    if (source && *source == metered) {
         command.push_back("--source=" + soundSourceText(*source));
     }
     return command;
