@@ -13,7 +13,7 @@ namespace sorvane {
 // backslash written twice) comes on top, when the entry is written.
 std::string quoteExecArgument(std::string_view argument);
 
-// The Exec value that runs `program` with `arguments`.
+// The Exec value that runs `command`, its program first.
 std::string execValue(const std::vector<std::string>& command);
 
 // The autostart entry made from the desktop entry `templateText`: its Exec runs `command`;
