@@ -353,6 +353,9 @@ void Form1::comeForward(const std::optional<SoundSource>& source) {
     }
     ClickThru(false);
     if (isMinimized()) {
+        // A manager may take the focus request of a window it still has minimized as a mere
+        // restore; asked again once the window is back, it gives the focus.
+        raiseWhenRestored_ = true;
         deiconify();
     }
     raiseWindow(gobj());
@@ -580,6 +583,10 @@ bool Form1::on_window_state_event(GdkEventWindowState* event) {
     // Minimizing and restoring are size changes to the resize handling, which tracks them.
     if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 || released) {
         resizeHandling();
+    }
+    if (raiseWhenRestored_ && (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
+        raiseWhenRestored_ = false;
+        raiseWindow(gobj());
     }
     return handled;
 }

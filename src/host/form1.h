@@ -163,6 +163,8 @@ private:
     std::unique_ptr<SkinDownloadWindow> skinDownloads_;
     BurnInGuard burnInGuard_;
     bool clickThrough_ = false;
+    // Started again while minimized: the focus is asked for again once it is restored.
+    bool raiseWhenRestored_ = false;
     // The page has drawn since the input shape was last taken from it.
     bool pageDrawn_ = true;
     // The window's outline while it is cut to the gauges; null while it is whole.
