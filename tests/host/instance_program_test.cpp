@@ -175,8 +175,14 @@ TEST_F(InstanceProgramTest, ASecondStartBringsTheMeterBackAndEnds) {
     const std::string other = waitForWindow("xmessage");
     ASSERT_FALSE(other.empty());
     run("xdotool windowactivate --sync " + other);
-    run("xdotool windowminimize --sync " + meter);
-    ASSERT_TRUE(waitFor([&] { return wmState(meter) == "Iconic"; }, 5));
+    // Asked again while it is not minimized: a compositor busy with a meter that has only
+    // just shown may let the first request go.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            run("timeout 5 xdotool windowminimize --sync " + meter);
+            return waitFor([&] { return wmState(meter) == "Iconic"; }, 2);
+        },
+        20));
 
     EXPECT_EQ(startAgain(), 0) << readFile(root_ / "again.log");
     EXPECT_TRUE(waitFor([&] { return wmState(meter) == "Normal" && active(meter); }, 10))
