@@ -48,6 +48,8 @@ SingleInstance::Role SingleInstance::claim(int argc, char** argv) {
         return Role::Alone;
     }
     if (!g_application_get_is_remote(application_)) {
+        // The session's bus going away ends the hand-over, not the meter.
+        g_dbus_connection_set_exit_on_close(g_application_get_dbus_connection(application_), FALSE);
         return Role::Primary;
     }
     // Sends the command line and waits for the running meter's answer.

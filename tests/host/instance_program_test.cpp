@@ -234,6 +234,22 @@ TEST_F(InstanceProgramTest, WithoutASessionBusEachStartRunsOnItsOwn) {
     EXPECT_TRUE(fs::is_empty(root_ / "runtime"));
 }
 
+TEST_F(InstanceProgramTest, TheMeterOutlivesItsSessionBus) {
+    const std::string address = "unix:path=" + (root_ / "bus").string();
+    const pid_t bus =
+        spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address});
+    ASSERT_TRUE(waitFor([this] { return fs::exists(root_ / "bus"); }, 10));
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    placeMeter(300, 300);
+    start();
+    ASSERT_TRUE(waitForMeter()) << log();
+    ::kill(bus, SIGTERM);
+    waitForEnd(bus);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(::waitpid(pid_, nullptr, WNOHANG), 0) << "the meter ended with the bus\n" << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
 TEST_F(InstanceProgramTest, NamedMetersRunSideBySideEachOnItsOwnSource) {
     ASSERT_FALSE(loadModule("module-null-sink sink_name=vu_other rate=48000").empty());
     ASSERT_FALSE(
