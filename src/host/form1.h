@@ -4,6 +4,7 @@
 #include "controls/uc_progress_bar.h"
 #include "guard/burn_in_guard.h"
 #include "host/input_shape.h"
+#include "host/meter_launch.h"
 #include "host/meter_placement.h"
 #include "host/metering_side.h"
 #include "host/page_view.h"
@@ -44,16 +45,21 @@ class Form1 : public Gtk::Window, public MeterWindow {
     OptionsModel options_;
 
 public:
-    // A source given for this run replaces the stored one until the user chooses another.
-    // The startup files' work is under way on its own thread; the load waits for what it needs.
-    Form1(RunFolder folder, StartupFiles& startupFiles,
-          std::optional<SoundSource> sourceForThisRun = std::nullopt);
+    // A source given for this run replaces the stored one until the user chooses another; a
+    // named meter keeps settings of its own. The startup files' work is under way on its own
+    // thread; the load waits for what it needs.
+    Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch);
     ~Form1() override;
 
     // Everything the window does before it first shows.
     void load();
 
     std::filesystem::path programFolder() const override { return folder_.path; }
+    std::filesystem::path settingsFile() const override;
+
+    // The meter started again: it comes to the front, shown if it was minimized, takes the
+    // pointer again if Click-Thru let it through, and meters the source given with the start.
+    void comeForward(const std::optional<SoundSource>& source);
 
     PageClock pageClock;
     PageClockDriver pageClockDriver;
@@ -103,6 +109,8 @@ public:
     void setPageBackground(const std::string& hex) override { meterPage.setBodyBackground(hex); }
     SoundSource soundSource() const override { return source_; }
     void setSoundSource(const SoundSource& source) override;
+    bool startsWithDesktop() const override;
+    void setStartsWithDesktop(bool starts) override;
 
     bool isMinimized() const { return placement_.minimized(); }
 
@@ -133,6 +141,7 @@ private:
     void pageFocusOut();
     void followDefaultOutput();
     void readSoundSource();
+    std::filesystem::path autostartFile() const;
     GuardReading burnInGuardReading() const;
 
     const RunFolder folder_;
@@ -155,6 +164,8 @@ private:
     std::unique_ptr<SkinDownloadWindow> skinDownloads_;
     BurnInGuard burnInGuard_;
     bool clickThrough_ = false;
+    // Started again while minimized: the focus is asked for again once it is restored.
+    bool raiseWhenRestored_ = false;
     // The page has drawn since the input shape was last taken from it.
     bool pageDrawn_ = true;
     // The window's outline while it is cut to the gauges; null while it is whole.
@@ -170,7 +181,7 @@ private:
                               [this]() -> Gtk::Window& { return dialog(); }}};
     PointerHandler pointer_{pointerSide_};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
-    std::optional<SoundSource> sourceForThisRun_;
+    MeterLaunch launch_;
     SoundSource source_;
 };
 
