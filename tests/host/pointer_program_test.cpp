@@ -272,8 +272,9 @@ TEST_F(PointerProgramTest, ADragNearAnEdgeSnapsToIt) {
         return std::pair{read("Left"), read("Top")};
     };
     // Each drag here ends elsewhere than the one before: it has ended once the meter has saved
-    // a new place and the window manager has put the window there. The next one grabs the
-    // meter elsewhere, so its press and the one before never make a double-click.
+    // a new place and the window manager has put the window there, or somewhere near that it
+    // keeps the window at instead (KWin keeps windows off the panel) for a second. The next
+    // one grabs the meter elsewhere, so its press and the one before never make a double-click.
     int grab = 0;
     const auto drag = [&](int dx, int dy) {
         const auto before = saved();
@@ -286,11 +287,20 @@ TEST_F(PointerProgramTest, ADragNearAnEdgeSnapsToIt) {
             mouse(pointerTo(x + dx * step / 4, y + dy * step / 4));
         }
         mouse("mouseup 1");
+        Geometry last = geometryOf(meter_);
+        auto lastSince = std::chrono::steady_clock::now();
         const bool settled = waitFor(
             [&] {
                 const auto now = saved();
                 const Geometry g = geometryOf(meter_);
-                return now != before && std::pair{g.x, g.y} == now;
+                if (g.x != last.x || g.y != last.y) {
+                    last = g;
+                    lastSince = std::chrono::steady_clock::now();
+                }
+                const bool kept = std::abs(g.x - now.first) + std::abs(g.y - now.second) <= 16 &&
+                                  std::chrono::steady_clock::now() - lastSince >
+                                      std::chrono::duration<double>(waitScale());
+                return now != before && (std::pair{g.x, g.y} == now || kept);
             },
             5);
         return settled ? ::testing::AssertionSuccess()
