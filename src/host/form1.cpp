@@ -22,6 +22,10 @@
 
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -619,6 +623,11 @@ void Form1::unload() {
     burnInGuard_.setOn(false);
     endRun(folder_);
     std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker runs from the exit handlers, which _Exit skips: the sanitizer build
+    // checks here instead, and a leak ends the process with the checker's failing status.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(0);
 }
 
