@@ -1,8 +1,10 @@
 #include "app/level_printer.h"
 #include "host/form1.h"
 #include "meters/meter_settings.h"
+#include "platform/meter_name.h"
 #include "platform/program_folder.h"
 #include "platform/pulse_connection.h"
+#include "platform/single_instance.h"
 #include "platform/sound_source.h"
 
 #include <gtk/gtk.h>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -73,17 +76,24 @@ bool takeMeterChoice(const gchar* typeText, const gchar* referenceText,
     return true;
 }
 
+// What the command line asks of this run of the meter.
+struct CommandLine {
+    std::optional<sorvane::SoundSource> source;
+    std::string name;
+    sorvane::MeterChoice meter;
+    bool printLevels = false;
+};
+
 // Answers --help, --version and --list-sources as desktop programs do, and takes the source
-// and meter for this run. Returns the exit status when the program should end here.
-std::optional<int> parseCommandLine(int& argc, char**& argv,
-                                    std::optional<sorvane::SoundSource>& source,
-                                    sorvane::MeterChoice& meter, bool& printLevelsOnly) {
+// to meter and the meter's name. Returns the exit status when the program should end here.
+std::optional<int> parseCommandLine(int& argc, char**& argv, CommandLine& line) {
     gboolean version = FALSE;
     gboolean list = FALSE;
     gboolean printLevels = FALSE;
     gchar* sourceText = nullptr;
     gchar* typeText = nullptr;
     gchar* referenceText = nullptr;
+    gchar* nameText = nullptr;
     GOptionEntry entries[] = {
         {"source", 0, 0, G_OPTION_ARG_STRING, &sourceText,
          "Meter SPEC for this run, without saving it: default, output:NAME, input:NAME or "
@@ -102,6 +112,8 @@ std::optional<int> parseCommandLine(int& argc, char**& argv,
          "reading and the true peak in dBTP, then the momentary and short-term loudness in "
          "LUFS) until interrupted, then the integrated loudness",
          nullptr},
+        {"name", 0, 0, G_OPTION_ARG_STRING, &nameText,
+         "Run the meter called NAME, with settings and a place of its own (vu-NAME.ini)", "NAME"},
         {"list-sources", 0, 0, G_OPTION_ARG_NONE, &list,
          "List the sources the sound server offers now and exit", nullptr},
         {"version", 0, 0, G_OPTION_ARG_NONE, &version, "Show the version and exit", nullptr},
@@ -111,20 +123,28 @@ std::optional<int> parseCommandLine(int& argc, char**& argv,
         context, "A stereo VU meter for the desktop: two analog gauges that follow what the "
                  "computer plays.\nDouble-click to size 2x, right-click for options.");
     g_option_context_set_description(
-        context, "Settings and skins are kept in $XDG_DATA_HOME/sorvane (~/.local/share/sorvane)"
-                 " when installed,\nbeside the executable when run from a build or portable "
-                 "folder.\n");
+        context,
+        "One meter runs per name: starting it again brings the running one to the front, shows\n"
+        "it if it was minimized, ends its Click-Thru and meters the --source given, if any.\n"
+        "\"Start with the desktop\" in the options writes the meter's autostart entry, with the\n"
+        "options it was started with, to $XDG_CONFIG_HOME/autostart (~/.config/autostart).\n\n"
+        "Settings and skins are kept in $XDG_DATA_HOME/sorvane (~/.local/share/sorvane)"
+        " when installed,\nbeside the executable when run from a build or portable "
+        "folder.\n");
     g_option_context_add_main_entries(context, entries, nullptr);
     GError* error = nullptr;
     const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
     g_option_context_free(context);
     const std::string given = sourceText != nullptr ? sourceText : "";
     const bool sourceGiven = sourceText != nullptr;
+    const bool nameGiven = nameText != nullptr;
+    line.name = nameGiven ? nameText : "";
     g_free(sourceText);
-    const bool meterTaken = parsed && takeMeterChoice(typeText, referenceText, meter);
+    const bool meterTaken = parsed && takeMeterChoice(typeText, referenceText, line.meter);
     g_free(typeText);
     g_free(referenceText);
-    printLevelsOnly = printLevels;
+    line.printLevels = printLevels;
+    g_free(nameText);
     if (!parsed) {
         std::fprintf(stderr, "sorvane: %s\nTry 'sorvane --help' for more information.\n",
                      error->message);
@@ -142,12 +162,21 @@ std::optional<int> parseCommandLine(int& argc, char**& argv,
         return listSources();
     }
     if (sourceGiven) {
-        source = sorvane::parseSoundSource(given);
-        if (!source) {
+        line.source = sorvane::parseSoundSource(given);
+        if (!line.source) {
             std::fprintf(stderr,
                          "sorvane: unknown source '%s' (default, output:NAME, input:NAME or "
                          "app:NAME)\nTry 'sorvane --list-sources' for what there is.\n",
                          given.c_str());
+            return kUsageError;
+        }
+    }
+    if (nameGiven) {
+        if (const std::string problem = sorvane::meterNameProblem(line.name); !problem.empty()) {
+            std::fprintf(stderr,
+                         "sorvane: cannot name a meter '%s': %s (a name has at most %zu bytes, "
+                         "no '/', '\\' or control characters)\n",
+                         line.name.c_str(), problem.c_str(), sorvane::kMeterNameMaxBytes);
             return kUsageError;
         }
     }
@@ -173,18 +202,48 @@ std::filesystem::path standInParent() {
     return g_get_tmp_dir();
 }
 
+// A later start of this meter, whose command line was checked by that start before it came.
+int handOver(sorvane::Form1& form, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(copies.size());
+    char** args = argv.data();
+    CommandLine line;
+    if (const auto status = parseCommandLine(argc, args, line)) {
+        return *status;
+    }
+    form.comeForward(line.source);
+    return EXIT_SUCCESS;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::optional<sorvane::SoundSource> source;
-    sorvane::MeterChoice meter;
-    bool printLevelsOnly = false;
-    if (const auto status = parseCommandLine(argc, argv, source, meter, printLevelsOnly)) {
+    // The whole command line, as a later start hands it over; parsing takes the options out.
+    std::vector<char*> given(argv, argv + argc + 1);
+    const int givenCount = argc;
+    CommandLine line;
+    if (const auto status = parseCommandLine(argc, argv, line)) {
         return *status;
     }
-    if (printLevelsOnly) {
-        return sorvane::printLevels(source.value_or(sorvane::SoundSource{}),
-                                    sorvane::chosenFor({}, meter));
+    if (line.printLevels) {
+        return sorvane::printLevels(line.source.value_or(sorvane::SoundSource{}),
+                                    sorvane::chosenFor({}, line.meter));
+    }
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::filesystem::path programFolder = sorvane::programFolder(
+        executablePath(argv[0]),
+        dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt,
+        g_get_home_dir());
+    // Before the toolkit starts, so that a start of a meter already running ends at once.
+    sorvane::SingleInstance instance(
+        sorvane::meterApplicationId(programFolder.string(), line.name));
+    if (instance.claim(givenCount, given.data()) == sorvane::SingleInstance::Role::HandedOver) {
+        return instance.handOverStatus();
     }
     // Wayland gives clients no global position and no keep-above; XWayland does.
     setenv("GDK_BACKEND", "x11", 1);
@@ -201,21 +260,18 @@ int main(int argc, char** argv) {
         }
         return kNoDisplay;
     }
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const sorvane::RunFolder folder = sorvane::prepareRunFolder(
-        sorvane::programFolder(executablePath(argv[0]),
-                               dataHome != nullptr ? std::optional<std::string>(dataHome)
-                                                   : std::nullopt,
-                               g_get_home_dir()),
-        standInParent());
+    const sorvane::RunFolder folder = sorvane::prepareRunFolder(programFolder, standInParent());
     // Begun before the toolkit builds the window, which takes about as long on the other core.
     sorvane::StartupFiles startupFiles(folder.path / "skins",
                                        folder.kept ? sorvane::StartupWrites::Everything
                                                    : sorvane::StartupWrites::DefaultSkinOnly);
     Gtk::Main kit(argc, argv);
-    sorvane::Form1 form(folder, startupFiles, source, meter);
+    sorvane::Form1 form(folder, startupFiles, {executablePath(argv[0]), line.name, line.source},
+                        line.meter);
     form.load();
     form.show();
+    instance.onHandOver(
+        [&form](const std::vector<std::string>& arguments) { return handOver(form, arguments); });
     Gtk::Main::run();
     return 0;
 }

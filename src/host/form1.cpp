@@ -4,6 +4,7 @@
 #include "audio/current_level.h"
 #include "host/input_shape.h"
 #include "host/settings_store.h"
+#include "platform/autostart_entry.h"
 #include "platform/guarded.h"
 #include "platform/ini_file.h"
 #include "platform/message_pump.h"
@@ -11,6 +12,7 @@
 #include "platform/resource_writer.h"
 #include "platform/screen_metrics.h"
 #include "platform/uri_opener.h"
+#include "platform/window_raise.h"
 #include "skins/option_files.h"
 
 #include <gtkmm/icontheme.h>
@@ -19,6 +21,10 @@
 #include <glib.h>
 
 #include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +57,8 @@ constexpr unsigned kFocusRecheckMs = 200;
 
 } // namespace
 
-Form1::Form1(RunFolder folder, StartupFiles& startupFiles,
-             std::optional<SoundSource> sourceForThisRun, MeterChoice meterForThisRun)
+Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
+             MeterChoice meterForThisRun)
     : pageClockDriver(pageClock), meterPage(folder.path, pageClock), WebBrowser1(meterPage),
       metering(
           options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
@@ -69,8 +75,8 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles,
       tppx_(static_cast<float>(sorvane::twipsPerPixelX())),
       tppy_(static_cast<float>(sorvane::twipsPerPixelY())),
       burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }),
-      meterForThisRun_(meterForThisRun), sourceForThisRun_(std::move(sourceForThisRun)) {
-    set_title(kCaption);
+      meterForThisRun_(meterForThisRun), launch_(std::move(launch)) {
+    set_title(launch_.title(kCaption));
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
                                                                      : "audio-volume-high");
@@ -231,16 +237,30 @@ void Form1::restoreOptionsPosition() {
 }
 
 void Form1::restoreGeometry() {
+    const auto storedIn = [](const fs::path& ini) {
+        StoredGeometry stored;
+        stored.widthPx = parsePixelMeasure(ReadINI("Position", "Width", ini));
+        stored.heightPx = parsePixelMeasure(ReadINI("Position", "Height", ini));
+        stored.leftPx = parsePixelMeasure(ReadINI("Position", "Left", ini));
+        stored.topPx = parsePixelMeasure(ReadINI("Position", "Top", ini));
+        return stored;
+    };
     const fs::path ini = settingsFile();
-    StoredGeometry stored;
-    stored.widthPx = parsePixelMeasure(ReadINI("Position", "Width", ini));
-    stored.heightPx = parsePixelMeasure(ReadINI("Position", "Height", ini));
-    stored.leftPx = parsePixelMeasure(ReadINI("Position", "Left", ini));
-    stored.topPx = parsePixelMeasure(ReadINI("Position", "Top", ini));
-    // A folder that keeps nothing would have every start be the first.
-    if (folder_.kept && ReadINI("Position", "Left", ini).empty()) {
-        showFirstStartTip();
-        openHelpWhenSilent();
+    StoredGeometry stored = storedIn(ini);
+    if (ReadINI("Position", "Left", ini).empty()) {
+        if (launch_.name.empty()) {
+            // A folder that keeps nothing would have every start be the first.
+            if (folder_.kept) {
+                showFirstStartTip();
+                openHelpWhenSilent();
+            }
+        } else if (const auto beside =
+                       besideMeter(storedIn(sorvane::settingsFile(folder_.path, "")),
+                                   placement_.screenWidthTwips() / tppx_)) {
+            // A new named meter is started by someone who knows the meter already; it comes
+            // up beside the default one instead of over it.
+            stored = *beside;
+        }
     }
     ScreenTwips screen;
     screen.tppx = tppx_;
@@ -297,9 +317,13 @@ void Form1::pageComplete() {
     pageCompleted_ = true;
 }
 
+fs::path Form1::settingsFile() const {
+    return sorvane::settingsFile(folder_.path, launch_.name);
+}
+
 void Form1::readSoundSource() {
-    if (sourceForThisRun_) {
-        source_ = *sourceForThisRun_;
+    if (launch_.source) {
+        source_ = *launch_.source;
         return;
     }
     const std::string stored = ReadINI("Audio", "Source", settingsFile());
@@ -307,9 +331,9 @@ void Form1::readSoundSource() {
         source_ = *source;
     } else {
         std::fprintf(stderr,
-                     "sorvane: warning: vu.ini: unknown sound source '%s'; metering the default "
+                     "sorvane: warning: %s: unknown sound source '%s'; metering the default "
                      "output\n",
-                     stored.c_str());
+                     settingsFile().filename().c_str(), stored.c_str());
     }
 }
 
@@ -342,6 +366,37 @@ void Form1::readMeterSettings() {
                               file.read("Meter", "Alignment"), file.read("Meter", "Readout"));
     standardNeedles_.apply(chosenFor(stored, meterForThisRun_));
     meteringLoop.setMeter(standardNeedles_.peakSource());
+}
+
+void Form1::comeForward(const std::optional<SoundSource>& source) {
+    if (source) {
+        launch_.source = source;
+        setSoundSource(*source);
+    }
+    ClickThru(false);
+    if (isMinimized()) {
+        // A manager may take the focus request of a window it still has minimized as a mere
+        // restore; asked again once the window is back, it gives the focus.
+        raiseWhenRestored_ = true;
+        deiconify();
+    }
+    raiseWindow(gobj());
+}
+
+fs::path Form1::autostartFile() const {
+    return autostartEntryFile(g_get_user_config_dir(), launch_.name);
+}
+
+bool Form1::startsWithDesktop() const {
+    return fileExists(autostartFile());
+}
+
+void Form1::setStartsWithDesktop(bool starts) {
+    if (!starts) {
+        removeAutostartEntry(autostartFile());
+        return;
+    }
+    writeAutostartEntry(autostartFile(), launch_.command(source_), launch_.name);
 }
 
 void Form1::followDefaultOutput() {
@@ -547,6 +602,10 @@ bool Form1::on_window_state_event(GdkEventWindowState* event) {
     if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 || released) {
         resizeHandling();
     }
+    if (raiseWhenRestored_ && (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
+        raiseWhenRestored_ = false;
+        raiseWindow(gobj());
+    }
     return handled;
 }
 
@@ -575,6 +634,11 @@ void Form1::unload() {
     burnInGuard_.setOn(false);
     endRun(folder_);
     std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker runs from the exit handlers, which _Exit skips: the sanitizer build
+    // checks here instead, and a leak ends the process with the checker's failing status.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(0);
 }
 

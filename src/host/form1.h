@@ -4,6 +4,7 @@
 #include "controls/uc_progress_bar.h"
 #include "guard/burn_in_guard.h"
 #include "host/input_shape.h"
+#include "host/meter_launch.h"
 #include "host/meter_placement.h"
 #include "host/metering_side.h"
 #include "host/page_view.h"
@@ -45,10 +46,10 @@ class Form1 : public Gtk::Window, public MeterWindow {
     OptionsModel options_;
 
 public:
-    // A source given for this run replaces the stored one until the user chooses another.
-    // The startup files' work is under way on its own thread; the load waits for what it needs.
-    Form1(RunFolder folder, StartupFiles& startupFiles,
-          std::optional<SoundSource> sourceForThisRun = std::nullopt,
+    // A source given for this run replaces the stored one until the user chooses another; a
+    // named meter keeps settings of its own. The startup files' work is under way on its own
+    // thread; the load waits for what it needs.
+    Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
           MeterChoice meterForThisRun = {});
     ~Form1() override;
 
@@ -56,6 +57,11 @@ public:
     void load();
 
     std::filesystem::path programFolder() const override { return folder_.path; }
+    std::filesystem::path settingsFile() const override;
+
+    // The meter started again: it comes to the front, shown if it was minimized, takes the
+    // pointer again if Click-Thru let it through, and meters the source given with the start.
+    void comeForward(const std::optional<SoundSource>& source);
 
     PageClock pageClock;
     PageClockDriver pageClockDriver;
@@ -105,6 +111,8 @@ public:
     void setPageBackground(const std::string& hex) override { meterPage.setBodyBackground(hex); }
     SoundSource soundSource() const override { return source_; }
     void setSoundSource(const SoundSource& source) override;
+    bool startsWithDesktop() const override;
+    void setStartsWithDesktop(bool starts) override;
 
     bool isMinimized() const { return placement_.minimized(); }
 
@@ -135,6 +143,7 @@ private:
     void pageFocusOut();
     void followDefaultOutput();
     void readSoundSource();
+    std::filesystem::path autostartFile() const;
     GuardReading burnInGuardReading() const;
     // Meters this source from now on, with the needles of the chosen type.
     void useMeter(std::unique_ptr<clsIAudioMeterInformation> meter);
@@ -160,6 +169,8 @@ private:
     std::unique_ptr<SkinDownloadWindow> skinDownloads_;
     BurnInGuard burnInGuard_;
     bool clickThrough_ = false;
+    // Started again while minimized: the focus is asked for again once it is restored.
+    bool raiseWhenRestored_ = false;
     // The page has drawn since the input shape was last taken from it.
     bool pageDrawn_ = true;
     // The window's outline while it is cut to the gauges; null while it is whole.
@@ -177,7 +188,7 @@ private:
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
     StandardNeedles standardNeedles_{meterPage, folder_.path};
     MeterChoice meterForThisRun_;
-    std::optional<SoundSource> sourceForThisRun_;
+    MeterLaunch launch_;
     SoundSource source_;
 };
 

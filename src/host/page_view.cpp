@@ -135,12 +135,15 @@ void PageView::on_size_allocate(Gtk::Allocation& allocation) {
     page_.setViewport(allocation.get_width(), allocation.get_height());
 }
 
-void PageView::send(const char* kind, double x, double y, guint state, double deltaY) {
+template <typename PointerEvent>
+void PageView::send(const char* kind, const PointerEvent& pointer, double deltaY) {
     DocumentEvent event;
     event.kind = kind;
-    event.clientX = x;
-    event.clientY = y;
-    event.ctrlKey = (state & GDK_CONTROL_MASK) != 0;
+    event.clientX = pointer.x;
+    event.clientY = pointer.y;
+    event.screenX = pointer.x_root;
+    event.screenY = pointer.y_root;
+    event.ctrlKey = (pointer.state & GDK_CONTROL_MASK) != 0;
     event.deltaY = deltaY;
     page_.dispatch(event);
 }
@@ -153,31 +156,31 @@ bool PageView::on_button_press_event(GdkEventButton* event) {
     if (event->type != GDK_BUTTON_PRESS) {
         return true;
     }
-    send("mousedown", event->x, event->y, event->state);
+    send("mousedown", *event);
     if (event->button == 3) {
-        send("contextmenu", event->x, event->y, event->state);
+        send("contextmenu", *event);
     }
     return true;
 }
 
 bool PageView::on_button_release_event(GdkEventButton* event) {
-    send("mouseup", event->x, event->y, event->state);
+    send("mouseup", *event);
     if (doublePress_ && event->button == 1) {
         doublePress_ = false;
-        send("dblclick", event->x, event->y, event->state);
+        send("dblclick", *event);
     }
     return true;
 }
 
 bool PageView::on_motion_notify_event(GdkEventMotion* event) {
-    send("mousemove", event->x, event->y, event->state);
+    send("mousemove", *event);
     return true;
 }
 
 bool PageView::on_leave_notify_event(GdkEventCrossing* event) {
     // Leaving for a child window or because of a grab is not leaving the page.
     if (event->mode == GDK_CROSSING_NORMAL && event->detail != GDK_NOTIFY_INFERIOR) {
-        send("mouseout", event->x, event->y, event->state);
+        send("mouseout", *event);
     }
     return true;
 }
@@ -193,7 +196,7 @@ bool PageView::on_scroll_event(GdkEventScroll* event) {
     } else {
         return true;
     }
-    send("mousewheel", event->x, event->y, event->state, deltaY);
+    send("mousewheel", *event, deltaY);
     return true;
 }
 

@@ -37,7 +37,9 @@ protected:
     bool on_scroll_event(GdkEventScroll* event) override;
 
 private:
-    void send(const char* kind, double x, double y, guint state, double deltaY = 0);
+    // Any of the toolkit's pointer events: each carries its place on the page and on the screen.
+    template <typename PointerEvent>
+    void send(const char* kind, const PointerEvent& event, double deltaY = 0);
     void follow(std::string_view text);
     void canvasDrawn(int gauge);
 

@@ -94,8 +94,10 @@ void PointerHandler::stepFailed(const char* name, const char* why) {
 void PointerHandler::press(const DocumentEvent& event) {
     buttonDown_ = true;
     swallowRelease_ = false;
-    pressX_ = roundEven(event.clientX * host_.twipsPerPixelX());
-    pressY_ = roundEven(event.clientY * host_.twipsPerPixelY());
+    pressX_ = roundEven(event.screenX * host_.twipsPerPixelX());
+    pressY_ = roundEven(event.screenY * host_.twipsPerPixelY());
+    pressLeft_ = host_.Left();
+    pressTop_ = host_.Top();
 }
 
 void PointerHandler::dragStart(const DocumentEvent& event) {
@@ -113,9 +115,11 @@ void PointerHandler::move(const DocumentEvent& event) {
     if (!buttonDown_) {
         return;
     }
-    const double dx = event.clientX * host_.twipsPerPixelX() - static_cast<double>(pressX_);
-    const double dy = event.clientY * host_.twipsPerPixelY() - static_cast<double>(pressY_);
-    if (dx == 0 && dy == 0) {
+    const double dx = event.screenX * host_.twipsPerPixelX() - static_cast<double>(pressX_);
+    const double dy = event.screenY * host_.twipsPerPixelY() - static_cast<double>(pressY_);
+    // A move to the press point is no drag, unless the drag has already moved the window away
+    // from there.
+    if (dx == 0 && dy == 0 && !moved_) {
         return;
     }
     moved_ = true;
@@ -168,7 +172,7 @@ void PointerHandler::dragHorizontally(double dx) {
     unlockX_ = true;
     const double screenW = host_.screenWidthTwips();
     const double width = host_.Width();
-    const double left = host_.Left() + dx;
+    const double left = pressLeft_ + dx;
     const double rightDock = screenW - width + 30;
     if (strictlyBetween(left, -kSnapDistance, kSnapDistance)) {
         host_.setLeft(0);
@@ -187,7 +191,7 @@ void PointerHandler::dragVertically(double dy) {
     unlockY_ = true;
     const double screenH = host_.screenHeightTwips();
     const double height = host_.Height();
-    const double top = host_.Top() + dy;
+    const double top = pressTop_ + dy;
     // The taskbar dock comes first: when the two overlap the window rests above the taskbar.
     const double aboveTaskbar = screenH - taskBarAllowance_ - height - 165;
     const double screenBottom = screenH - height + 65;

@@ -46,6 +46,7 @@ private:
     void hideFrameAndSavePosition();
 
     void placePlayControls();
+    // dx, dy: how far the pointer is from the press, in twips.
     void dragHorizontally(double dx);
     void dragVertically(double dy);
     void setSize(long long twips);
@@ -53,8 +54,14 @@ private:
 
     PointerHost& host_;
     bool buttonDown_ = false;
+    // The press on the screen, and where the window was asked to be then, in twips. The drag
+    // is measured from these rather than from the pointer's place on the page, which is
+    // relative to wherever the window manager has put the window so far: a manager that is
+    // one move behind would have the last step counted twice.
     std::int64_t pressX_ = 0;
     std::int64_t pressY_ = 0;
+    double pressLeft_ = 0;
+    double pressTop_ = 0;
     bool moved_ = false;
     bool unlockX_ = false;
     bool unlockY_ = false;

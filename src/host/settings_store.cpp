@@ -5,6 +5,12 @@
 
 namespace sorvane {
 
+std::filesystem::path settingsFile(const std::filesystem::path& programFolder,
+                                   std::string_view name) {
+    return programFolder /
+           (name.empty() ? std::string("vu.ini") : "vu-" + std::string(name) + ".ini");
+}
+
 void writePositionKeys(const std::filesystem::path& file, float topPx, float leftPx, float widthPx,
                        float heightPx) {
     // One replacement of the file for the four: a file that cannot be written says so once,

@@ -82,6 +82,17 @@ TwipRect sizedToFace(const TwipRect& bounds, float gw, float gh, float screenHei
     return r;
 }
 
+std::optional<StoredGeometry> besideMeter(const StoredGeometry& other, float screenWidthPx) {
+    if (!other.leftPx || !other.topPx) {
+        return std::nullopt;
+    }
+    const float width = other.widthPx.value_or(kDefaultWidthTwips / 15);
+    StoredGeometry beside = other;
+    beside.leftPx = *other.leftPx + width + width > screenWidthPx ? *other.leftPx - width
+                                                                  : *other.leftPx + width;
+    return beside;
+}
+
 bool outerSizeKept(int requestedWidth, int requestedHeight, int seenWidth, int seenHeight,
                    int frameWidth, int frameHeight) {
     if (frameWidth == 0 && frameHeight == 0) {

@@ -44,6 +44,11 @@ TwipRect placeMeterWindow(const StoredGeometry& stored, const ScreenTwips& scree
 // and no size the screen cannot hold is shown or stored.
 TwipRect sizedToFace(const TwipRect& bounds, float gw, float gh, float screenHeight);
 
+// Where a meter that has no place of its own yet goes beside another meter's stored place: to
+// its right, or to its left where the screen (screenWidthPx wide) ends first; the same size.
+// Nothing when the other meter has no place stored either.
+std::optional<StoredGeometry> besideMeter(const StoredGeometry& other, float screenWidthPx);
+
 // The frame around the client area, in twips on each side.
 struct FrameTwips {
     float left = 0;

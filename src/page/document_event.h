@@ -14,6 +14,10 @@ struct DocumentEvent {
     bool ctrlKey = false;
     // Wheel events: negative away from the user.
     double deltaY = 0;
+    // The pointer on the screen, in pixels. Unlike clientX and clientY it does not depend on
+    // where the window manager has put the window yet, which lags behind a quick drag.
+    double screenX = 0;
+    double screenY = 0;
 };
 
 } // namespace sorvane

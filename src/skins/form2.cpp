@@ -29,9 +29,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCaption = "Sorvane - Brivex";
-// The dialog's size in twips: 407 x 277 pixels at 96 dpi, the last row holding the source list.
+// The dialog's size in twips: 407 x 297 pixels at 96 dpi, the last rows holding the source list
+// and the start with the desktop.
 constexpr float kWidthTwips = 6105;
-constexpr float kHeightTwips = 4155;
+constexpr float kHeightTwips = 4455;
 
 // The color boxes are framed in dark gray, whatever the desktop's border color, so that a white
 // box stands out from a light dialog too.
@@ -40,8 +41,10 @@ constexpr OleColor kSwatchFrame = 0x404040;
 constexpr int kCombo1Narrow = 114;
 constexpr int kCombo1Wide = 228;
 
-constexpr const char* kClickThruText = "To restore close  by right clicking the taskbar icon and "
-                                       "then double click the desktop icon";
+// A desktop without a taskbar or desktop icons has another way back, the usual one.
+constexpr const char* kClickThruText =
+    "To restore close  by right clicking the taskbar icon and then double click the desktop "
+    "icon\n\nOn Linux, start the meter again from the application menu to end Click-Thru.";
 constexpr const char* kClickThruTitle = "Start Click-Thru?";
 constexpr const char* kNewSkinPrompt = "Enter New Skin Name";
 constexpr const char* kNewSkinTitle = "Duplicate User Settings to New Skin?";
@@ -144,6 +147,7 @@ Form2::Form2(MeterWindow& meter, OptionsModel& model, SkinChoice& skins)
         reflect(Setting::Size);
         sourceAtOpen_ = meter_.soundSource();
         sources_.start(sourceAtOpen_);
+        startWithDesktop.set_active(meter_.startsWithDesktop());
     });
     signal_hide().connect([this] { sources_.stop(); });
     add(frame_);
@@ -271,6 +275,8 @@ void Form2::buildControls() {
     button(Command3, "_OK", 304, 216, 89, 25);
     label(sourceLabel, "Source", 8, 252, 41, 17, &sourceList);
     place(sourceList, 48, 248, 345, 21);
+    startWithDesktop.set_label("Start with the desktop");
+    place(startWithDesktop, 8, 274, 160, 17);
     Label2.set_mnemonic_widget(Picture1[0]);
 
     separator_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -508,6 +514,9 @@ void Form2::Command3_Click() {
     hide();
     meter_.ontopchange();
     saveoptions();
+    if (startWithDesktop.get_active() != meter_.startsWithDesktop()) {
+        meter_.setStartsWithDesktop(startWithDesktop.get_active());
+    }
 }
 
 void Form2::Command4_Click() {

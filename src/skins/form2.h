@@ -63,6 +63,8 @@ public:
     // What the meter listens to.
     Gtk::Label sourceLabel;
     Gtk::ComboBoxText sourceList;
+    // Whether the desktop session starts this meter; OK writes or removes its autostart entry.
+    Gtk::CheckButton startWithDesktop;
 
     // The questions the dialog asks, replaceable so tests can answer them.
     std::function<std::string(const std::string& prompt, const std::string& title,

@@ -16,7 +16,7 @@ public:
 
     virtual PageAccess& page() = 0;
     virtual std::filesystem::path programFolder() const = 0;
-    std::filesystem::path settingsFile() const { return programFolder() / "vu.ini"; }
+    virtual std::filesystem::path settingsFile() const { return programFolder() / "vu.ini"; }
     std::filesystem::path skinsFolder() const { return programFolder() / "skins"; }
 
     // Whether the page's load has been completed, its completion handling included.
@@ -48,6 +48,9 @@ public:
     // What the needles follow and the volume wheel changes; a change applies at once.
     virtual SoundSource soundSource() const = 0;
     virtual void setSoundSource(const SoundSource& source) = 0;
+    // Whether the desktop session starts this meter when it starts, and a change of it.
+    virtual bool startsWithDesktop() const { return false; }
+    virtual void setStartsWithDesktop(bool) {}
 };
 
 } // namespace sorvane

@@ -28,9 +28,22 @@ namespace {
 constexpr std::string_view kArchiveSuffix = ".zip";
 constexpr std::string_view kInstalledSuffix = "Installed.zip";
 
+// The most of an entry's name a warning quotes: a hostile archive's names run to kilobytes.
+constexpr std::size_t kQuotedName = 160;
+
 // Entry names come from the archive and may carry terminal control sequences.
 std::string printable(std::string_view text) {
-    std::string out(text);
+    std::string out(text.substr(0, kQuotedName));
+    if (out.size() < text.size()) {
+        // Cut before a character's continuation bytes, not through them.
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) {
+            out.pop_back();
+        }
+        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) {
+            out.pop_back();
+        }
+        out += "...";
+    }
     for (char& c : out) {
         auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) {

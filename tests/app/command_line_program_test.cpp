@@ -30,7 +30,7 @@ protected:
 TEST_F(CommandLineTest, OptionsAndMissingDisplay) {
     struct Case {
         const char* environment;
-        const char* arguments;
+        std::string arguments;
         int status;
         const char* out; // regular expressions, matched against the whole output
         const char* err;
@@ -40,6 +40,7 @@ TEST_F(CommandLineTest, OptionsAndMissingDisplay) {
         {"env -u DISPLAY", "--help", 0,
          "Usage:\n  sorvane \\[OPTION.*\\]\n\nA stereo VU meter[^]*--version[^]*", ""},
         {"env -u DISPLAY", "-h", 0, "Usage:[^]*", ""},
+        {"env -u DISPLAY", "--help", 0, "[^]*--name=NAME[^]*autostart[^]*", ""},
         {"env -u DISPLAY", "--version", 0, "sorvane [0-9]+\\.[0-9]+\n", ""},
         {"", "--volume=3", 2, "",
          "sorvane: Unknown option --volume=3\nTry 'sorvane --help' for more information.\n"},
@@ -55,6 +56,15 @@ TEST_F(CommandLineTest, OptionsAndMissingDisplay) {
          "default\tDefault output\n(.*\n)*output:vu_test\tvu_test\n(.*\n)*", ""},
         {"env -u DISPLAY PULSE_SERVER=unix:/nonexistent", "--list-sources", 1, "",
          "sorvane: cannot reach the sound server\n"},
+        // A meter's name becomes part of a file name and a bus name.
+        {"", "--name=a/b", 2, "",
+         "sorvane: cannot name a meter 'a/b': it holds a path separator \\(a name has at most "
+         "64 bytes, no '/', '\\\\' or control characters\\)\n"},
+        {"", "'--name=tab\there'", 2, "",
+         "sorvane: cannot name a meter 'tab\there': it holds a control character [^]*"},
+        {"", "--name=" + std::string(65, 'x'), 2, "",
+         "sorvane: cannot name a meter 'x+': it is longer than 64 bytes [^]*"},
+        {"", "--name=", 2, "", "sorvane: cannot name a meter '': it is empty [^]*"},
         {"", "--source=speaker:vu_test", 2, "",
          "sorvane: unknown source 'speaker:vu_test' \\(default, output:NAME, input:NAME or "
          "app:NAME\\)\nTry 'sorvane --list-sources' for what there is.\n"},

@@ -83,6 +83,7 @@ protected:
         ASSERT_TRUE(waitForMeter()) << log();
         ASSERT_TRUE(waitForPageLoaded()) << log();
         meter_ = window(kMeter);
+        ASSERT_FALSE(meter_.empty());
     }
 
     std::string waitForGuard() {

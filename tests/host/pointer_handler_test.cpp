@@ -135,7 +135,24 @@ public:
         rect = {left, top, width, width * 0.3f};
     }
 
+    // Where the window manager shows the window, which the page's pointer coordinates are
+    // relative to. A lagging manager grants each request only after the next pointer event,
+    // as a busy one does during a quick drag.
+    Rect shown() const { return lagging ? granted : rect; }
+    void lagBehind() {
+        lagging = true;
+        granted = asked = rect;
+    }
+    void pointerEventHandled() {
+        granted = asked;
+        asked = rect;
+    }
+
+    // What the program asked for last.
     Rect rect{9000, 6000, 10000, 3000};
+    bool lagging = false;
+    Rect granted = rect;
+    Rect asked = rect;
     bool frame = false;
     int allowance = 600;
     int taskBarCalls = 0;
@@ -160,33 +177,44 @@ private:
     }
 };
 
-DocumentEvent event(const char* kind, double x = 0, double y = 0, const char* source = "",
-                    bool ctrl = false) {
-    DocumentEvent e;
-    e.kind = kind;
-    e.sourceId = source;
-    e.clientX = x;
-    e.clientY = y;
-    e.ctrlKey = ctrl;
-    return e;
-}
-
 class PointerHandlerTest : public ::testing::Test {
 protected:
-    // The pointer at a screen position in pixels, as the page sees it: relative to the window,
-    // which the drag moves.
-    void at(const char* kind, float screenX, float screenY, const char* source = "") {
-        handler.handle(
-            event(kind, screenX - window.rect.left / 15, screenY - window.rect.top / 15, source));
+    // An event at a point of the page, which lies where the window manager shows the window.
+    DocumentEvent event(const char* kind, double x = 0, double y = 0, const char* source = "",
+                        bool ctrl = false) const {
+        const Rect place = window.shown();
+        return pointer(kind, x, y, x + place.left / 15, y + place.top / 15, source, ctrl);
     }
-    // A press at page point (100, 50) and moves by the given pixels from there.
+    // The pointer at a screen position in pixels; the page sees it relative to where the
+    // window manager shows the window, which the drag moves.
+    void at(const char* kind, float screenX, float screenY, const char* source = "") {
+        const Rect place = window.shown();
+        handler.handle(pointer(kind, screenX - place.left / 15, screenY - place.top / 15, screenX,
+                               screenY, source, false));
+        window.pointerEventHandled();
+    }
+    // A press at page point (100, 50), on the screen's pixel nearest to it, and moves by the
+    // given pixels from there.
     void dragBy(std::initializer_list<std::pair<float, float>> steps) {
-        const float x = window.rect.left / 15 + 100;
-        const float y = window.rect.top / 15 + 50;
+        const float x = std::round(window.shown().left / 15) + 100;
+        const float y = std::round(window.shown().top / 15) + 50;
         at("mousedown", x, y);
         for (const auto& [dx, dy] : steps) {
             at("mousemove", x + dx, y + dy);
         }
+    }
+
+    static DocumentEvent pointer(const char* kind, double x, double y, double screenX,
+                                 double screenY, const char* source, bool ctrl) {
+        DocumentEvent e;
+        e.kind = kind;
+        e.sourceId = source;
+        e.clientX = x;
+        e.clientY = y;
+        e.screenX = screenX;
+        e.screenY = screenY;
+        e.ctrlKey = ctrl;
+        return e;
     }
 
     FakeWindow window;
@@ -237,17 +265,29 @@ TEST_F(PointerHandlerTest, DragPassesTheDeadZoneOnEachAxisAlone) {
 }
 
 TEST_F(PointerHandlerTest, OnceUnlockedTheGrabbedPointStaysUnderThePointer) {
-    dragBy({{60, 0}, {65, 10}, {20, 30}});
     // Horizontally unlocked at 60: every later step follows exactly, even back inside the dead
-    // zone. Vertically never past 50 pixels: the window stays.
-    EXPECT_EQ(window.rect.left, 9000 + 20 * 15);
-    EXPECT_EQ(window.rect.top, 6000);
-    EXPECT_EQ(window.taskBarCalls, 3);
+    // zone and back to the press point, however far behind the window manager is. Vertically
+    // never past 50 pixels: the window stays.
+    const std::pair<float, float> steps[] = {{60, 0}, {65, 10}, {20, 30}, {0, 0}};
+    for (const bool lagging : {false, true}) {
+        SCOPED_TRACE(lagging ? "lagging window manager" : "prompt window manager");
+        window = FakeWindow();
+        if (lagging) {
+            window.lagBehind();
+        }
+        dragBy({});
+        for (const auto& [dx, dy] : steps) {
+            at("mousemove", 9000 / 15 + 100 + dx, 6000 / 15 + 50 + dy);
+            EXPECT_EQ(window.rect.left, 9000 + dx * 15) << "at " << dx << ", " << dy;
+            EXPECT_EQ(window.rect.top, 6000);
+        }
+        EXPECT_EQ(window.taskBarCalls, 4);
 
-    handler.handle(event("mouseup", 100, 50));
-    EXPECT_FALSE(window.frame);
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"focus out", "save position"}));
-    EXPECT_FALSE(handler.moved());
+        at("mouseup", 9000 / 15 + 100, 6000 / 15 + 50);
+        EXPECT_FALSE(window.frame);
+        EXPECT_EQ(window.calls, (std::vector<std::string>{"focus out", "save position"}));
+        EXPECT_FALSE(handler.moved());
+    }
 }
 
 TEST_F(PointerHandlerTest, MovesWithoutDistanceOrButtonDoNotDrag) {
@@ -286,17 +326,28 @@ TEST_F(PointerHandlerTest, SnapsToTheEdgesAndTheTaskbar) {
         {"near the top", false, 150, 600, 0},
         {"free vertically", false, 8000, 600, 8000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        window.allowance = c.allowance;
-        // Start 100 pixels away so the drag is past the dead zone on that axis only.
-        window.rect = {c.horizontal ? c.target - 1500 : 9000, c.horizontal ? 6000 : c.target - 1500,
-                       10000, 3000};
-        handler.handle(event("mousedown", 100, 50));
-        handler.handle(event("mousemove", c.horizontal ? 200 : 100, c.horizontal ? 50 : 150));
-        EXPECT_EQ(c.horizontal ? window.rect.left : window.rect.top, c.expected);
-        EXPECT_EQ(c.horizontal ? window.rect.top : window.rect.left, c.horizontal ? 6000 : 9000);
-        handler.handle(event("mouseup"));
+    for (const bool lagging : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << (lagging ? ", lagging window manager" : ""));
+            window = FakeWindow();
+            window.allowance = c.allowance;
+            // Start 100 pixels away so the drag is past the dead zone on that axis only, in
+            // quick steps the way a flick of the mouse goes.
+            window.rect = {c.horizontal ? c.target - 1500 : 9000,
+                           c.horizontal ? 6000 : c.target - 1500, 10000, 3000};
+            if (lagging) {
+                window.lagBehind();
+            }
+            const auto step = [&c](float pixels) {
+                return c.horizontal ? std::pair{pixels, 0.0f} : std::pair{0.0f, pixels};
+            };
+            dragBy({step(25), step(50), step(75), step(100)});
+            EXPECT_EQ(c.horizontal ? window.rect.left : window.rect.top, c.expected);
+            EXPECT_EQ(c.horizontal ? window.rect.top : window.rect.left,
+                      c.horizontal ? 6000 : 9000);
+            handler.handle(event("mouseup"));
+        }
     }
 }
 

@@ -263,29 +263,62 @@ TEST_F(PointerProgramTest, ADragMovesTheWindowOnlyPastTheDeadZone) {
 // panel at the bottom, puts it against the edge, or at one place above the panel, however
 // near it was let go.
 TEST_F(PointerProgramTest, ADragNearAnEdgeSnapsToIt) {
+    // The place the meter saved at the release, in whole pixels.
+    const auto saved = [&] {
+        const auto read = [&](const char* key) {
+            return static_cast<int>(
+                std::lround(std::atof(ReadINI("Position", key, folder_ / "vu.ini").c_str())));
+        };
+        return std::pair{read("Left"), read("Top")};
+    };
+    // Each drag here ends elsewhere than the one before: it has ended once the meter has saved
+    // a new place and the window manager has put the window there, or somewhere near that it
+    // keeps the window at instead (KWin keeps windows off the panel) for a second. The next
+    // one grabs the meter elsewhere, so its press and the one before never make a double-click.
+    int grab = 0;
     const auto drag = [&](int dx, int dy) {
+        const auto before = saved();
         const Geometry from = geometryOf(meter_);
-        const int x = from.x + from.width / 4;
+        grab = grab == 0 ? 12 : 0;
+        const int x = from.x + from.width / 4 + grab;
         const int y = from.y + from.height / 2;
         mouse(pointerTo(x, y) + " mousedown 1");
         for (int step = 1; step <= 4; ++step) {
             mouse(pointerTo(x + dx * step / 4, y + dy * step / 4));
         }
         mouse("mouseup 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Geometry last = geometryOf(meter_);
+        auto lastSince = std::chrono::steady_clock::now();
+        const bool settled = waitFor(
+            [&] {
+                const auto now = saved();
+                const Geometry g = geometryOf(meter_);
+                if (g.x != last.x || g.y != last.y) {
+                    last = g;
+                    lastSince = std::chrono::steady_clock::now();
+                }
+                const bool kept = std::abs(g.x - now.first) + std::abs(g.y - now.second) <= 16 &&
+                                  std::chrono::steady_clock::now() - lastSince >
+                                      std::chrono::duration<double>(waitScale());
+                return now != before && (std::pair{g.x, g.y} == now || kept);
+            },
+            5);
+        return settled ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure()
+                             << "saved " << saved().first << "," << saved().second << ", shown "
+                             << geometryText(geometryOf(meter_)) << log();
     };
     const Geometry start = geometryOf(meter_);
-    drag(-(start.x - 6), 0);
-    EXPECT_TRUE(waitFor([&] { return geometryOf(meter_).x == 0; }, 5))
-        << geometryOf(meter_).x << log();
+    ASSERT_TRUE(drag(-(start.x - 6), 0));
+    EXPECT_EQ(geometryOf(meter_).x, 0);
 
     // The panel's top is the work area's bottom, 1040.
     std::vector<int> tops;
     for (const int above : {4, 9}) {
         const Geometry from = geometryOf(meter_);
-        drag(0, 1040 - above - (from.y + from.height));
+        ASSERT_TRUE(drag(0, 1040 - above - (from.y + from.height))) << above;
         tops.push_back(geometryOf(meter_).y);
-        drag(0, -300);
+        ASSERT_TRUE(drag(0, -300)) << above;
     }
     EXPECT_EQ(tops[0], tops[1]);
     EXPECT_NEAR(tops[0] + start.height, 1040, 16) << "the meter rests just above the panel";

@@ -59,6 +59,29 @@ inline std::string pointerTo(int x, int y) {
            std::to_string(y);
 }
 
+// The ids of the windows xdotool's search finds with these criteria, in its order. A search
+// walks the whole window tree, and a window dropped meanwhile (the toolkit makes and drops
+// windows of its own) ends it with an X error, having found nothing: that search is made again.
+inline std::vector<std::string> searchWindows(const std::string& criteria) {
+    std::vector<std::string> found;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::istringstream lines(run("xdotool search " + criteria + " 2>&1"));
+        bool failed = false;
+        found.clear();
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+                found.push_back(line);
+            } else if (line.rfind("X Error", 0) == 0) {
+                failed = true;
+            }
+        }
+        if (!failed) {
+            break;
+        }
+    }
+    return found;
+}
+
 // How many times longer every wait lasts: the sanitizer build runs the program several times
 // slower, and scripts/test-asan says so in SORVANE_TEST_WAIT_SCALE.
 inline double waitScale() {
@@ -299,15 +322,7 @@ protected:
     // Every visible top-level window with exactly this title (the options dialog shares the
     // meter's).
     static std::vector<std::string> windows(const std::string& title) {
-        std::istringstream ids(
-            run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
-        std::vector<std::string> found;
-        for (std::string id; std::getline(ids, id);) {
-            if (!id.empty()) {
-                found.push_back(id);
-            }
-        }
-        return found;
+        return searchWindows("--onlyvisible --name '^" + title + "$'");
     }
 
     // A visible window with this title other than except (the options dialog shares the
@@ -329,9 +344,8 @@ protected:
 
     // The X window id of a top-level window with exactly this title, or "".
     static std::string window(const std::string& title) {
-        const std::string ids =
-            run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
-        return ids.substr(0, ids.find('\n'));
+        const std::vector<std::string> ids = windows(title);
+        return ids.empty() ? "" : ids.front();
     }
 
     // The first-start tip's window, as first found ("" if none came). A look-up by title sees

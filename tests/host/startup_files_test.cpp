@@ -4,6 +4,7 @@
 #include "support/temp_folder.h"
 #include "support/zip_maker.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +29,11 @@ std::set<std::string> entries(const fs::path& folder) {
 
 class StartupFilesTest : public ::testing::Test {
 protected:
+    // The font a start registers goes to the user's fonts; the tests keep theirs to themselves.
+    void SetUp() override {
+        ::setenv("XDG_DATA_HOME", (folder_.path() / "data").c_str(), 1);
+    }
+
     testing::TempFolder folder_{"startup-files"};
     const fs::path skins_ = folder_.path() / "skins";
 };

@@ -149,5 +149,29 @@ TEST(PixelMeasure, SevenSignificantDigitsWithAPeriodAndCommaAcceptedOnRead) {
     }
 }
 
+TEST(WindowPlacement, ANewMeterGoesBesideTheOtherOne) {
+    struct Case {
+        const char* name;
+        StoredGeometry other;
+        std::optional<float> left;
+    };
+    const Case cases[] = {
+        {"to its right", {400.0f, 200.0f, 100.0f, 50.0f}, 500.0f},
+        {"to its left at the screen's right edge", {400.0f, 200.0f, 1200.0f, 50.0f}, 800.0f},
+        {"the default width where none is stored", {{}, {}, 100.0f, 50.0f}, 100 + 928 / 1.34f},
+        {"nowhere while the other has no place", {400.0f, 200.0f, {}, {}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto beside = besideMeter(c.other, 1920);
+        ASSERT_EQ(beside.has_value(), c.left.has_value()) << c.name;
+        if (beside) {
+            EXPECT_FLOAT_EQ(*beside->leftPx, *c.left) << c.name;
+            EXPECT_EQ(beside->topPx, c.other.topPx) << c.name;
+            EXPECT_EQ(beside->widthPx, c.other.widthPx) << c.name;
+            EXPECT_EQ(beside->heightPx, c.other.heightPx) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace sorvane

@@ -51,8 +51,15 @@ public:
         log_.push_back("source " + soundSourceText(source));
     }
 
+    bool startsWithDesktop() const override { return startsWithDesktop_; }
+    void setStartsWithDesktop(bool starts) override {
+        startsWithDesktop_ = starts;
+        log_.push_back(starts ? "autostart 1" : "autostart 0");
+    }
+
     RecordingPage page_;
     SoundSource source_;
+    bool startsWithDesktop_ = false;
 
 private:
     std::filesystem::path folder_;

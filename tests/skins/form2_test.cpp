@@ -393,12 +393,47 @@ TEST_F(Form2Test, ClickThruAsksFirst) {
     EXPECT_EQ(run([&] { form.Command4.clicked(); }), Log{});
     EXPECT_TRUE(form.get_visible());
     EXPECT_EQ(asked, "Start Click-Thru?|To restore close  by right clicking the taskbar icon and "
-                     "then double click the desktop icon");
+                     "then double click the desktop icon\n\nOn Linux, start the meter again from "
+                     "the application menu to end Click-Thru.");
 
     answer = true;
     EXPECT_EQ(run([&] { form.Command4.clicked(); }), (Log{"clickthru", "ontop"}));
     EXPECT_FALSE(form.get_visible());
     EXPECT_NE(readText(settingsFile()).find("OnTop=1"), std::string::npos);
+}
+
+// The box shows whether the session starts the meter each time the dialog opens; only OK
+// changes that, and only when the box says otherwise.
+TEST_F(Form2Test, StartWithTheDesktopChangesOnlyWithOK) {
+    Form2& form = loadForm("Brivex\\");
+    const auto reopen = [&form] {
+        form.hide();
+        form.show();
+    };
+    const auto autostart = [](const Log& log) {
+        Log calls;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(calls),
+                     [](const std::string& call) { return call.starts_with("autostart"); });
+        return calls;
+    };
+    form.show();
+    EXPECT_FALSE(form.startWithDesktop.get_active());
+    form.startWithDesktop.set_active(true);
+    EXPECT_EQ(autostart(run([&] { form.Command10.clicked(); })), Log{});
+    reopen();
+    EXPECT_FALSE(form.startWithDesktop.get_active());
+    form.startWithDesktop.set_active(true);
+    EXPECT_EQ(autostart(run([&] { form.Command3.clicked(); })), Log{"autostart 1"});
+    reopen();
+    EXPECT_TRUE(form.startWithDesktop.get_active());
+    EXPECT_EQ(autostart(run([&] { form.Command3.clicked(); })), Log{});
+    // Removed elsewhere while the meter runs: the box follows when the dialog opens.
+    meter_->startsWithDesktop_ = false;
+    reopen();
+    EXPECT_FALSE(form.startWithDesktop.get_active());
+    form.startWithDesktop.set_active(true);
+    form.startWithDesktop.set_active(false);
+    EXPECT_EQ(autostart(run([&] { form.Command3.clicked(); })), Log{});
 }
 
 TEST_F(Form2Test, FilesOpensTheCurrentSkinFolder) {
@@ -464,10 +499,11 @@ TEST_F(Form2Test, TabReachesEveryControlAndMnemonicsAreUnique) {
     ASSERT_TRUE(form.is_active()) << "the window manager never activated the dialog";
     std::vector<Gtk::Widget*> controls{&form.Slider1, &form.Combo1, &form.Combo2};
     for (Gtk::CheckButton* box :
-         {&form.Check1,  &form.Check2,  &form.Check3,  &form.Check4,  &form.Check5,
-          &form.Check6,  &form.Check7,  &form.Check8,  &form.Check9,  &form.Check10,
-          &form.Check11, &form.Check12, &form.Check13, &form.Check14, &form.Check15,
-          &form.Check16, &form.Check17, &form.Check18, &form.Check19, &form.Check20}) {
+         {&form.Check1,          &form.Check2,  &form.Check3,  &form.Check4,  &form.Check5,
+          &form.Check6,          &form.Check7,  &form.Check8,  &form.Check9,  &form.Check10,
+          &form.Check11,         &form.Check12, &form.Check13, &form.Check14, &form.Check15,
+          &form.Check16,         &form.Check17, &form.Check18, &form.Check19, &form.Check20,
+          &form.startWithDesktop}) {
         controls.push_back(box);
     }
     for (Gtk::Button* command :
