@@ -411,6 +411,24 @@ void Form1::followDefaultOutput() {
 
 void Form1::documentEvent(const DocumentEvent& event) {
     pointer_.handle(event);
+    // A standard meter has no gain: the wheel over the right gauge turns its zero instead.
+    if (event.kind == "mousewheel" && !event.ctrlKey && standardNeedles_.standard() &&
+        event.clientX >= Width() / tppx_ / 2) {
+        guarded("meter zero", [this, &event] { turnMeterZero(event.deltaY < 0 ? 1 : -1); });
+    }
+}
+
+void Form1::turnMeterZero(int notchesAway) {
+    const MeterSettings turned = withZeroTurned(standardNeedles_.settings(), notchesAway);
+    const auto key = zeroKey(turned.type);
+    if (!key) {
+        return;
+    }
+    standardNeedles_.apply(turned);
+    const double zero = *key == "Alignment" ? turned.alignmentDbfs : turned.referenceDbfs;
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", zero);
+    writeini("Meter", *key, text, settingsFile());
 }
 
 void Form1::navigationRequested(const std::string& uri) {

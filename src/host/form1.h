@@ -148,6 +148,7 @@ private:
     // Meters this source from now on, with the needles of the chosen type.
     void useMeter(std::unique_ptr<clsIAudioMeterInformation> meter);
     void readMeterSettings();
+    void turnMeterZero(int notchesAway);
 
     const RunFolder folder_;
     StartupFiles& startupFiles_;

@@ -62,6 +62,27 @@ MeterSettings withZeroDbfs(MeterSettings settings, double dbfs) {
     return settings;
 }
 
+MeterSettings withZeroTurned(MeterSettings settings, int notchesAway) {
+    const double step = -0.5 * notchesAway;
+    return withZeroDbfs(settings, (meterZeroSource(settings.type) == ZeroSource::Alignment
+                                       ? settings.alignmentDbfs
+                                       : settings.referenceDbfs) +
+                                      step);
+}
+
+std::optional<std::string_view> zeroKey(MeterType type) {
+    switch (meterZeroSource(type)) {
+    case ZeroSource::Reference:
+        return "Reference";
+    case ZeroSource::Alignment:
+        return "Alignment";
+    case ZeroSource::FullScale:
+    case ZeroSource::Fixed:
+        break;
+    }
+    return std::nullopt;
+}
+
 MeterSettings chosenFor(MeterSettings stored, const MeterChoice& choice) {
     if (choice.type) {
         stored.type = *choice.type;

@@ -26,6 +26,14 @@ MeterSettings meterSettingsFromText(std::string_view type, std::string_view refe
 // alignment for a PPM; the K and skin types keep theirs.
 MeterSettings withZeroDbfs(MeterSettings settings, double dbfs);
 
+// The wheel over the right gauge in a standard type: each notch away from the user lowers
+// the zero by half a dB, so the needle reads higher, and each notch toward raises it; the K and
+// skin types keep theirs. Within -30 ... -8 dBFS.
+MeterSettings withZeroTurned(MeterSettings settings, int notchesAway);
+// The zero the type takes from the user's levels, as vu.ini keeps it: "Reference" or
+// "Alignment"; nothing for the types with a zero of their own.
+std::optional<std::string_view> zeroKey(MeterType type);
+
 // What the command line chose for one run, over the stored settings.
 struct MeterChoice {
     std::optional<MeterType> type;

@@ -177,5 +177,23 @@ TEST_F(StandardNeedleProgramTest, AToneAtTheReferencePutsEachFacesNeedleOnItsPri
     }
 }
 
+// The right gauge's wheel turns the VU's reference half a dB a notch and keeps it; the page's
+// gain ceiling stays out of it.
+TEST_F(StandardNeedleProgramTest, TheRightWheelTurnsTheReferenceAndKeepsIt) {
+    start({"--meter=vu"});
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    const std::string meter = window("Sorvane - Brivex");
+    const Geometry at = geometryOf(meter);
+    const fs::path settings = folder_ / "vu.ini";
+    // Three notches away from the user, one toward.
+    run("xdotool " + pointerTo(at.x + at.width * 3 / 4, at.y + at.height / 2) +
+        " click 4 sleep 0.2 click 4 sleep 0.2 click 4 sleep 0.2 click 5");
+    EXPECT_TRUE(waitFor([&] { return ReadINI("Meter", "Reference", settings) == "-19"; }, 10))
+        << "Reference=" << ReadINI("Meter", "Reference", settings) << "\n"
+        << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
 } // namespace
 } // namespace sorvane::testing

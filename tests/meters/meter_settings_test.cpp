@@ -49,5 +49,28 @@ TEST(MeterSettingsTest, TheRunsZeroSetsWhatTheChosenTypeTakesItsZeroFrom) {
     }
 }
 
+TEST(MeterSettingsTest, EachWheelNotchMovesTheTypesOwnZeroHalfADbWithinItsRange) {
+    struct Case {
+        MeterType type;
+        int notchesAway;
+        double reference;
+        double alignment;
+    };
+    const Case cases[] = {
+        {MeterType::Vu, 1, -18.5, -16},       {MeterType::Vu, -3, -16.5, -16},
+        {MeterType::PpmEbu, 2, -18, -17},     {MeterType::K20, 5, -18, -16},
+        {MeterType::Skin, 1, -18, -16},       {MeterType::Vu, 40, -30, -16},
+        {MeterType::PpmNordic, -40, -18, -8},
+    };
+    for (const Case& c : cases) {
+        const MeterSettings turned = withZeroTurned({c.type, -18, -16, false}, c.notchesAway);
+        EXPECT_EQ(turned.referenceDbfs, c.reference) << meterTypeName(c.type) << c.notchesAway;
+        EXPECT_EQ(turned.alignmentDbfs, c.alignment) << meterTypeName(c.type) << c.notchesAway;
+    }
+    EXPECT_EQ(zeroKey(MeterType::Vu), "Reference");
+    EXPECT_EQ(zeroKey(MeterType::PpmBbc), "Alignment");
+    EXPECT_EQ(zeroKey(MeterType::K14), std::nullopt);
+}
+
 } // namespace
 } // namespace sorvane
