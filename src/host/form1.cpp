@@ -418,13 +418,20 @@ void Form1::documentEvent(const DocumentEvent& event) {
     }
 }
 
+void Form1::setMeterSettings(const MeterSettings& settings) {
+    standardNeedles_.apply(settings);
+    meteringLoop.setMeter(standardNeedles_.peakSource());
+    // A loop resting in silence waited for the other reading's sound.
+    metering.resumeTicks();
+}
+
 void Form1::turnMeterZero(int notchesAway) {
     const MeterSettings turned = withZeroTurned(standardNeedles_.settings(), notchesAway);
     const auto key = zeroKey(turned.type);
     if (!key) {
         return;
     }
-    standardNeedles_.apply(turned);
+    setMeterSettings(turned);
     const double zero = *key == "Alignment" ? turned.alignmentDbfs : turned.referenceDbfs;
     char text[16];
     std::snprintf(text, sizeof text, "%g", zero);

@@ -114,6 +114,9 @@ public:
     bool startsWithDesktop() const override;
     void setStartsWithDesktop(bool starts) override;
 
+    MeterSettings meterSettings() const override { return standardNeedles_.settings(); }
+    void setMeterSettings(const MeterSettings& settings) override;
+
     bool isMinimized() const { return placement_.minimized(); }
 
 protected:
