@@ -54,6 +54,10 @@ setup_bench() {
         [ -n "$pid" ] && SERVERS+=("${server##*:}=$pid")
     done
     [ -n "${SORVANE_PULSE_PID:-}" ] && SERVERS+=("pulse=$SORVANE_PULSE_PID")
+    # Under PipeWire the pulse server above is its protocol server; the graph runs here.
+    if [ -n "${SORVANE_PIPEWIRE_PID:-}" ]; then
+        SERVERS+=("pipewire=$SORVANE_PIPEWIRE_PID")
+    fi
 }
 
 cleanup() {

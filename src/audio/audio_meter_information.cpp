@@ -52,6 +52,18 @@ bool clsIAudioMeterInformation::wakeOnSound(std::function<void()> wake) {
     return true;
 }
 
+void clsIAudioMeterInformation::addSampleListener(SampleListener& listener) {
+    if (monitor_) {
+        monitor_->addListener(listener);
+    }
+}
+
+void clsIAudioMeterInformation::removeSampleListener(SampleListener& listener) {
+    if (monitor_) {
+        monitor_->removeListener(listener);
+    }
+}
+
 std::optional<std::string> clsIAudioMeterInformation::deviceName() const {
     if (!monitor_) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/channel_peak_source.h"
+#include "audio/sample_listener.h"
 #include "platform/sound_source.h"
 
 #include <memory>
@@ -41,6 +42,12 @@ public:
     float GetChannelPeak(int channel) override;
 
     bool wakeOnSound(std::function<void()> wake) override;
+
+    // Every delivery of the metered source's samples goes to the listener, on the sound
+    // thread, until it is removed; once removeSampleListener returns it never runs again. An
+    // unbound object has nothing to deliver.
+    void addSampleListener(SampleListener& listener);
+    void removeSampleListener(SampleListener& listener);
 
     // The device this object meters; nothing when unbound.
     std::optional<std::string> deviceName() const;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -141,9 +142,19 @@ SoundDeviceState PulseConnection::stateOf(const DeviceRecord& record) const {
     state.description = record.description;
     state.application = record.application;
     state.binary = record.binary;
+    state.rate = record.rate;
+    state.graphNode = record.graphNode;
     switch (record.kind) {
     case Kind::Output:
         state.recordSource = record.monitorSource;
+        // Only streams sound in an output. A stream is known from its creation, while it
+        // still fills its buffer, so the recording wakes before its first sound is mixed; and
+        // the server's own idea of a running sink counts recordings of its monitor, which
+        // under PipeWire keep it running for good.
+        state.quiet = std::none_of(devices_.begin(), devices_.end(), [&](const auto& entry) {
+            const DeviceRecord& other = entry.second;
+            return other.kind == Kind::Stream && other.sinkIndex == record.index && !other.quiet;
+        });
         break;
     case Kind::Input:
         state.recordSource = record.name;
@@ -153,6 +164,7 @@ SoundDeviceState PulseConnection::stateOf(const DeviceRecord& record) const {
         for (const auto& [key, other] : devices_) {
             if (other.kind == Kind::Output && other.index == record.sinkIndex) {
                 state.recordSource = other.monitorSource;
+                state.rate = other.rate;
             }
         }
         break;
@@ -168,7 +180,9 @@ SoundDeviceState PulseConnection::stateOf(const DeviceRecord& record) const {
     state.volumeSteps = record.volumeSteps;
     state.hardwareVolume = record.hardwareVolume;
     state.hardwareMute = record.hardwareMute;
-    state.quiet = record.quiet;
+    if (record.kind != Kind::Output) {
+        state.quiet = record.quiet;
+    }
     return state;
 }
 
@@ -214,6 +228,11 @@ std::vector<SoundDeviceState> PulseConnection::streamsOf(const std::string& appl
         }
     }
     return streams;
+}
+
+bool PulseConnection::servedByPipeWire() const {
+    std::lock_guard lock(mirrorMutex_);
+    return pipeWire_;
 }
 
 SoundInventory PulseConnection::inventory() const {
@@ -459,7 +478,7 @@ void PulseConnection::housekeeping() {
         fail("no answer");
     }
     for (PulsePeakMonitor* monitor : monitors_) {
-        monitor->checkWatchdog(now);
+        monitor->housekeeping(now);
     }
     paceHousekeeping();
 }
@@ -532,6 +551,8 @@ void PulseConnection::onServerInfo(const pa_server_info* info) {
         defaultSink_ = info != nullptr && info->default_sink_name != nullptr
                            ? info->default_sink_name
                            : std::string();
+        pipeWire_ = info != nullptr && info->server_name != nullptr &&
+                    std::string_view(info->server_name).find("PipeWire") != std::string_view::npos;
     }
     if (syncStepsLeft_ > 0) {
         syncStepDone();
@@ -603,12 +624,12 @@ void PulseConnection::onSinkInfo(const pa_sink_info* info) {
     fresh.name = info->name;
     fresh.description = info->description != nullptr ? info->description : "";
     fresh.monitorSource = info->monitor_source_name != nullptr ? info->monitor_source_name : "";
+    fresh.rate = static_cast<int>(info->sample_spec.rate);
+    fresh.graphNode = propertyOf(info->proplist, "node.name");
     readCommon(*info, fresh.serverPositions, fresh.rawVolumes, fresh.muted);
     fresh.volumeSteps = static_cast<int>(std::max<std::uint32_t>(info->n_volume_steps, 2));
     fresh.hardwareVolume = (info->flags & PA_SINK_HW_VOLUME_CTRL) != 0;
     fresh.hardwareMute = (info->flags & PA_SINK_HW_MUTE_CTRL) != 0;
-    // A sink runs only while some stream plays on it; recordings of its monitor do not count.
-    fresh.quiet = info->state == PA_SINK_IDLE || info->state == PA_SINK_SUSPENDED;
     store(std::move(fresh));
 }
 
@@ -622,6 +643,8 @@ void PulseConnection::onSourceInfo(const pa_source_info* info) {
     fresh.index = info->index;
     fresh.name = info->name;
     fresh.description = info->description != nullptr ? info->description : "";
+    fresh.rate = static_cast<int>(info->sample_spec.rate);
+    fresh.graphNode = propertyOf(info->proplist, "node.name");
     readCommon(*info, fresh.serverPositions, fresh.rawVolumes, fresh.muted);
     fresh.volumeSteps = static_cast<int>(std::max<std::uint32_t>(info->n_volume_steps, 2));
     fresh.hardwareVolume = (info->flags & PA_SOURCE_HW_VOLUME_CTRL) != 0;
@@ -640,6 +663,7 @@ void PulseConnection::onStreamInfo(const pa_sink_input_info* info) {
     fresh.sinkIndex = info->sink;
     fresh.application = propertyOf(info->proplist, PA_PROP_APPLICATION_NAME);
     fresh.binary = propertyOf(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+    fresh.graphNode = propertyOf(info->proplist, "object.serial");
     fresh.description = info->name != nullptr ? info->name : "";
     readCommon(*info, fresh.serverPositions, fresh.rawVolumes, fresh.muted);
     fresh.volumeSteps = static_cast<int>(PA_VOLUME_NORM + 1);

@@ -69,6 +69,8 @@ public:
     std::vector<SoundDeviceState> streamsOf(const std::string& application) const;
     // What the source list offers now; empty while the server is not reached.
     SoundInventory inventory() const;
+    // The server reached is PipeWire's pulse server, so a PipeWire daemon serves the session.
+    bool servedByPipeWire() const;
 
     // Requests are sent at once and not waited for. The mirror shows the requested values
     // until the server's own report replaces them, so a reading right after a change
@@ -92,7 +94,9 @@ private:
         std::uint32_t index = 0;
         std::string name;
         std::string description;
-        std::string monitorSource;   // outputs
+        std::string monitorSource; // outputs
+        int rate = 0;
+        std::string graphNode;
         std::uint32_t sinkIndex = 0; // streams: the output they play on
         std::string application;
         std::string binary;
@@ -188,6 +192,7 @@ private:
     State state_ = State::Connecting;
     bool firstAttemptSettled_ = false;
     std::string defaultSink_;
+    bool pipeWire_ = false;
     std::map<std::string, DeviceRecord> devices_;
 };
 

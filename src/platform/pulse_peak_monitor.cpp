@@ -4,16 +4,21 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <array>
+#include <cstdlib>
 #include <span>
+#include <string_view>
 
 namespace sorvane {
 
 namespace {
 
-constexpr std::uint32_t kPeaksPerSecond = 100;
-constexpr auto kFramePeriod = std::chrono::microseconds(1000000 / kPeaksPerSecond);
-constexpr std::size_t kFramesPerFragment = 2;
+// A record stream's fragment: the pulse server delivers 50 blocks a second, as often as it
+// sent the two-frame fragments of a peak stream of 100 peaks a second.
+constexpr auto kFramePeriod = std::chrono::milliseconds(20);
+// Longer than a fragment or a quantum takes to reach this process after it was mixed.
+constexpr auto kRestDelay = std::chrono::milliseconds(200);
+// For a device that did not say its rate.
+constexpr int kFallbackRate = 48000;
 // Far longer than the gap between two frames, even on a busy machine; short enough that a
 // stalled server shows as silence within a blink.
 constexpr auto kWatchdog = std::chrono::milliseconds(500);
@@ -45,6 +50,12 @@ void finishAbandoned(pa_stream* stream, void*) {
     default:
         break;
     }
+}
+
+// The pulse server's record stream in place of the graph's own, for comparisons.
+bool nativeCaptureAllowed() {
+    const char* input = std::getenv("SORVANE_SOUND_INPUT");
+    return input == nullptr || std::string_view(input) != "pulse";
 }
 
 } // namespace
@@ -148,7 +159,7 @@ void PulsePeakMonitor::devicesChanged() {
         // A stream that failed while its device stayed is made again at the next change.
         if (found == streams_.end()) {
             open(device, nullptr);
-        } else if ((*found)->handle == nullptr) {
+        } else if (!(*found)->live()) {
             open(device, found->get());
         } else {
             rest(**found, device.quiet);
@@ -176,9 +187,69 @@ void PulsePeakMonitor::warnAbsent(bool wasThere) {
 
 void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
     const int channels = device.channelCount();
-    // The stream takes the device's own layout, so the server only measures and never
-    // remixes: every channel keeps its own peak.
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kPeaksPerSecond,
+    {
+        std::lock_guard lock(streamsMutex_);
+        if (stream == nullptr) {
+            streams_.push_back(std::make_unique<Stream>(*this, device));
+            stream = streams_.back().get();
+        }
+        stream->serverChannels = channels;
+        stream->formatRate = device.rate;
+        stream->rate = device.rate > 0 ? device.rate : kFallbackRate;
+        // A mono source shows its one channel on both gauges.
+        stream->speakerToTracker = channels == 1 ? std::vector<int>{0, 1} : device.speakerToServer;
+        stream->speakerToChannel = device.speakerToServer;
+        stream->peaks.assign(static_cast<std::size_t>(channels), 0.0f);
+        stream->heldPeaks.assign(static_cast<std::size_t>(std::max(channels, 2)), 0.0f);
+        stream->heldFrames = 0;
+        stream->heldSound = false;
+        stream->framesPerPeak = static_cast<std::size_t>(
+            stream->rate * std::chrono::duration<double>(kFramePeriod).count());
+        stream->tracker.start(std::max(channels, 2));
+        stream->resting = device.quiet;
+        stream->restApplied = device.quiet;
+        stream->restDue = {};
+        stream->deviceSuspended = false;
+        stream->tracker.setSuspended(stream->resting, SoundPeakTracker::Clock::now());
+        channelCount_ = 2;
+        for (const auto& other : streams_) {
+            channelCount_ =
+                std::max(channelCount_, static_cast<int>(other->speakerToTracker.size()));
+        }
+    }
+    if (connection_->servedByPipeWire() && nativeCaptureAllowed() && openCapture(*stream, device)) {
+        return;
+    }
+    if (!openRecord(*stream, device)) {
+        drop(*stream);
+    }
+}
+
+bool PulsePeakMonitor::openCapture(Stream& stream, const SoundDeviceState& device) {
+    Stream* target = &stream;
+    auto capture = PipeWireCapture::open(
+        device, !stream.resting,
+        [target](const float* samples, std::size_t frames) {
+            target->owner.deliver(*target, samples, frames);
+        },
+        // The graph pauses the stream while it rests and starts it again when it wakes;
+        // nothing arrives meanwhile, and that is no stall.
+        [target](bool flowing) {
+            target->tracker.setSuspended(!flowing, SoundPeakTracker::Clock::now());
+        });
+    if (!capture) {
+        return false;
+    }
+    std::lock_guard lock(streamsMutex_);
+    stream.capture = std::move(capture);
+    return true;
+}
+
+bool PulsePeakMonitor::openRecord(Stream& stream, const SoundDeviceState& device) {
+    const int channels = device.channelCount();
+    // The stream takes the device's own rate and layout, so the server only hands samples
+    // over and never resamples or remixes them.
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(stream.rate),
                               static_cast<std::uint8_t>(channels)};
     pa_channel_map map{};
     map.channels = static_cast<std::uint8_t>(channels);
@@ -189,36 +260,19 @@ void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
     if (pa_channel_map_valid(&map) == 0) {
         pa_channel_map_init_extend(&map, static_cast<unsigned>(channels), PA_CHANNEL_MAP_DEFAULT);
     }
-    pa_stream* handle = pa_stream_new(connection_->context(), "Peak meter", &spec, &map);
+    pa_stream* handle = pa_stream_new(connection_->context(), "Sorvane meter", &spec, &map);
     if (handle == nullptr) {
-        return;
+        return false;
     }
     if (device.monitorStream >= 0 &&
         pa_stream_set_monitor_stream(handle, static_cast<std::uint32_t>(device.monitorStream)) <
             0) {
         pa_stream_unref(handle);
-        return;
+        return false;
     }
-
     {
         std::lock_guard lock(streamsMutex_);
-        if (stream == nullptr) {
-            streams_.push_back(std::make_unique<Stream>(*this, device));
-            stream = streams_.back().get();
-        }
-        stream->handle = handle;
-        stream->serverChannels = channels;
-        // A mono source shows its one channel on both gauges.
-        stream->speakerToTracker = channels == 1 ? std::vector<int>{0, 1} : device.speakerToServer;
-        stream->tracker.start(std::max(channels, 2));
-        stream->resting = device.quiet;
-        stream->deviceSuspended = false;
-        stream->tracker.setSuspended(stream->resting, SoundPeakTracker::Clock::now());
-        channelCount_ = 2;
-        for (const auto& other : streams_) {
-            channelCount_ =
-                std::max(channelCount_, static_cast<int>(other->speakerToTracker.size()));
-        }
+        stream.handle = handle;
     }
 
     pa_stream_set_state_callback(
@@ -229,7 +283,7 @@ void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
                 stream->owner.onStreamState(*stream);
             }
         },
-        stream);
+        &stream);
     pa_stream_set_read_callback(
         handle,
         [](pa_stream* handle, std::size_t, void* data) {
@@ -238,7 +292,7 @@ void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
                 stream->owner.onReadable(*stream);
             }
         },
-        stream);
+        &stream);
     pa_stream_set_suspended_callback(
         handle,
         [](pa_stream* handle, void* data) {
@@ -247,29 +301,26 @@ void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
                 stream->owner.onSuspended(*stream);
             }
         },
-        stream);
+        &stream);
 
-    // Two frames per fragment: peaks leave the server within 20 ms of being measured, and
-    // the server is not kept waking at the pace of single frames (with one frame per
-    // fragment a silent null sink cost the server ten times the processor time). A reading
-    // between two fragments shows the newest peak still standing.
+    // Fragments of 20 ms: samples leave the server within a frame or two of the display, and
+    // the server wakes for this stream no more often than it did for a peak stream (with
+    // 10 ms fragments music cost PulseAudio about half again as much).
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(-1);
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(kFramesPerFragment * pa_frame_size(&spec));
+    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
+        static_cast<pa_usec_t>(std::chrono::microseconds(kFramePeriod).count()), &spec));
     // The meter watches one source for good (never moved to another) and does not keep a
     // device awake that would otherwise sleep: a sleeping device is silent anyway.
-    auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
-                                       PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
-    if (stream->resting) {
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    if (stream.resting) {
         flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
     }
-    if (pa_stream_connect_record(handle, device.recordSource.c_str(), &attributes, flags) < 0) {
-        drop(*stream);
-    }
+    return pa_stream_connect_record(handle, device.recordSource.c_str(), &attributes, flags) >= 0;
 }
 
 void PulsePeakMonitor::connectionLost() {
@@ -280,23 +331,32 @@ void PulsePeakMonitor::connectionLost() {
     streams_.clear();
 }
 
-void PulsePeakMonitor::checkWatchdog(SoundPeakTracker::Clock::time_point now) {
+void PulsePeakMonitor::housekeeping(SoundPeakTracker::Clock::time_point now) {
     for (auto& stream : streams_) {
+        if (stream->resting != stream->restApplied) {
+            applyRest(*stream);
+        }
         // An application's paused stream sends nothing, and that is no fault of the server.
         if (stream->tracker.stallBegan(now) && source_.kind != SoundSource::Kind::App) {
-            PulseConnection::warn("the sound server stopped sending peaks of " + source_.name +
-                                  "; the meter shows silence until it resumes");
+            PulseConnection::warn("the sound server stopped sending the samples of " +
+                                  source_.name + "; the meter shows silence until it resumes");
         }
     }
 }
 
 void PulsePeakMonitor::drop(Stream& stream) {
+    if (stream.capture) {
+        stream.capture.reset();
+        stream.tracker.stop();
+        notifyStopped();
+    }
     pa_stream* handle = stream.handle;
     if (handle == nullptr) {
         return;
     }
     stream.handle = nullptr;
     stream.tracker.stop();
+    notifyStopped();
     const pa_stream_state_t state = pa_stream_get_state(handle);
     pa_stream_set_read_callback(handle, nullptr, nullptr);
     pa_stream_set_suspended_callback(handle, nullptr, nullptr);
@@ -333,76 +393,122 @@ void PulsePeakMonitor::onStreamState(Stream& stream) {
 }
 
 void PulsePeakMonitor::onReadable(Stream& stream) {
-    const auto now = SoundPeakTracker::Clock::now();
-    const auto channels = static_cast<std::size_t>(stream.serverChannels);
-    const std::size_t frameBytes = sizeof(float) * channels;
-    bool sound = false;
+    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(stream.serverChannels);
     while (stream.handle != nullptr && pa_stream_readable_size(stream.handle) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream.handle, &data, &bytes) < 0 || bytes == 0) {
             break;
         }
-        // A hole (no data) is a gap in the record, not silence: it carries no peaks.
-        if (data != nullptr) {
-            const auto* samples = static_cast<const float*>(data);
-            const std::size_t frames = bytes / frameBytes;
-            for (std::size_t i = 0; i < frames * channels; ++i) {
-                sound = sound || samples[i] > 0.0f;
-            }
-            for (std::size_t f = 0; f < frames; ++f) {
-                const float* frame = samples + f * channels;
-                if (channels == 1) {
-                    const std::array<float, 2> both{frame[0], frame[0]};
-                    stream.tracker.addFrame(both, now);
-                } else {
-                    stream.tracker.addFrame(std::span(frame, channels), now);
-                }
-            }
+        // A hole (no data) is a gap in the record, not silence: it carries no samples.
+        if (data != nullptr && bytes >= frameBytes) {
+            deliver(stream, static_cast<const float*>(data), bytes / frameBytes);
         }
         pa_stream_drop(stream.handle);
     }
-    if (sound) {
-        fireWake();
+}
+
+void PulsePeakMonitor::deliver(Stream& stream, const float* samples, std::size_t frames) {
+    const auto channels = static_cast<std::size_t>(stream.serverChannels);
+    const std::span<float> peaks(stream.peaks.data(), channels);
+    blockPeaks(std::span(samples, frames * channels), peaks);
+    bool sound = false;
+    for (std::size_t c = 0; c < channels; ++c) {
+        stream.heldPeaks[c] = std::max(stream.heldPeaks[c], peaks[c]);
+        sound = sound || stream.heldPeaks[c] > 0.0f;
+    }
+    stream.heldFrames += frames;
+    // The server may hand a fragment over in pieces, some a few frames long: the needles get
+    // one peak per fragment's worth, or a reading between two would show a piece's dip. The
+    // first sound after silence goes at once, so nothing waits for the rest of its fragment.
+    if (stream.heldFrames >= stream.framesPerPeak || (sound && !stream.heldSound)) {
+        if (channels == 1) {
+            stream.heldPeaks[1] = stream.heldPeaks[0];
+        }
+        stream.tracker.addFrame(stream.heldPeaks, SoundPeakTracker::Clock::now());
+        std::fill(stream.heldPeaks.begin(), stream.heldPeaks.end(), 0.0f);
+        stream.heldFrames = 0;
+        stream.heldSound = sound;
+        if (sound) {
+            fireWake();
+        }
+    }
+    const SampleBlock block{samples, frames, stream.serverChannels, stream.rate,
+                            &stream.speakerToChannel};
+    std::lock_guard lock(listenersMutex_);
+    for (SampleListener* listener : listeners_) {
+        listener->onSamples(block);
+    }
+}
+
+void PulsePeakMonitor::addListener(SampleListener& listener) {
+    std::lock_guard lock(listenersMutex_);
+    listeners_.push_back(&listener);
+}
+
+void PulsePeakMonitor::removeListener(SampleListener& listener) {
+    std::lock_guard lock(listenersMutex_);
+    std::erase(listeners_, &listener);
+}
+
+void PulsePeakMonitor::notifyStopped() {
+    std::lock_guard lock(listenersMutex_);
+    for (SampleListener* listener : listeners_) {
+        listener->onSamplesStopped();
     }
 }
 
 void PulsePeakMonitor::onSuspended(Stream& stream) {
     stream.deviceSuspended = pa_stream_is_suspended(stream.handle) == 1;
-    stream.tracker.setSuspended(stream.deviceSuspended || stream.resting,
+    stream.tracker.setSuspended(stream.deviceSuspended || stream.restApplied,
                                 SoundPeakTracker::Clock::now());
 }
 
 // An output with no stream playing on it, or a paused application stream, can only be
-// silent: the peak stream rests until something plays, which the server announces as soon
-// as a stream starts, before its first sound is mixed. An input is never quiet: nothing
-// tells whether it is silent but recording it.
+// silent: the recording rests until something plays, which the server announces as soon as
+// a stream is made, before its first sound is mixed. An input is never quiet: nothing tells
+// whether it is silent but recording it. The rest begins a moment after the last stream
+// stopped, so that the tail of its sound, still on its way, arrives rather than waiting in
+// the server for the next wake.
 void PulsePeakMonitor::rest(Stream& stream, bool quiet) {
     if (quiet == stream.resting) {
         return;
     }
     stream.resting = quiet;
-    stream.tracker.setSuspended(stream.deviceSuspended || stream.resting,
-                                SoundPeakTracker::Clock::now());
+    stream.restDue = SoundPeakTracker::Clock::now() + kRestDelay;
+    // The graph's stream says itself when it flows again.
+    if (!quiet && stream.capture == nullptr) {
+        stream.tracker.setSuspended(stream.deviceSuspended, SoundPeakTracker::Clock::now());
+    }
     applyRest(stream);
     connection_->paceHousekeeping();
 }
 
 bool PulsePeakMonitor::flowing() const {
     return std::any_of(streams_.begin(), streams_.end(), [](const auto& stream) {
-        return stream->handle != nullptr && !stream->resting;
+        return stream->live() && !(stream->resting && stream->restApplied);
     });
 }
 
 void PulsePeakMonitor::applyRest(Stream& stream) {
-    if (stream.handle == nullptr || pa_stream_get_state(stream.handle) != PA_STREAM_READY ||
-        pa_stream_is_corked(stream.handle) == (stream.resting ? 1 : 0)) {
+    const bool rest = stream.resting && SoundPeakTracker::Clock::now() >= stream.restDue;
+    if (stream.capture) {
+        if (rest != stream.restApplied) {
+            stream.capture->setActive(!rest);
+        }
+    } else if (stream.handle == nullptr || pa_stream_get_state(stream.handle) != PA_STREAM_READY) {
         return;
+    } else if (pa_stream_is_corked(stream.handle) != (rest ? 1 : 0)) {
+        if (pa_operation* operation =
+                pa_stream_cork(stream.handle, rest ? 1 : 0, nullptr, nullptr)) {
+            pa_operation_unref(operation);
+        }
     }
-    if (pa_operation* operation =
-            pa_stream_cork(stream.handle, stream.resting ? 1 : 0, nullptr, nullptr)) {
-        pa_operation_unref(operation);
+    if (rest && !stream.restApplied) {
+        stream.tracker.setSuspended(true, SoundPeakTracker::Clock::now());
+        notifyStopped();
     }
+    stream.restApplied = rest;
 }
 
 void PulsePeakMonitor::wakeOnSound(std::function<void()> wake) {

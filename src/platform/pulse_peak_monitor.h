@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/sample_listener.h"
+#include "platform/pipewire_capture.h"
 #include "platform/pulse_connection.h"
 #include "platform/sound_device_state.h"
 #include "platform/sound_peak_tracker.h"
@@ -15,12 +17,14 @@ struct pa_stream;
 
 namespace sorvane {
 
-// Peak meter of one source, named once and kept: an output (its monitor), an input, or an
+// The samples of one source, named once and kept: an output (its monitor), an input, or an
 // application (each of its streams, on its output's monitor restricted to that stream). Each
-// is a peak-detecting record stream, about 100 peaks a second, every channel; the readings
-// are the loudest of the streams on each channel. Streams are made whenever what they record
-// appears (a device plugged in, the server back, an application starting to play) and never
-// follow the server's default device elsewhere.
+// is a float32 capture at the source's own rate, every channel: straight from the graph where
+// a PipeWire daemon serves the session, a record stream of the pulse server elsewhere. Every
+// delivery goes to the sample listeners; the readings are the loudest |x| of the streams on
+// each channel. Streams are made whenever what they record appears (a device plugged in, the
+// server back, an application starting to play) and never follow the server's default device
+// elsewhere.
 class PulsePeakMonitor {
 public:
     // The source is an output, an input or an application, never the default.
@@ -41,6 +45,10 @@ public:
     // Calls wake once on the main loop when a frame with a peak above zero next arrives, or
     // soon if such a peak is waiting to be read; replaces a wake not yet made.
     void wakeOnSound(std::function<void()> wake);
+    // The listener hears every delivery until it is removed; once removeListener returns it
+    // is not running and never runs again.
+    void addListener(SampleListener& listener);
+    void removeListener(SampleListener& listener);
 
 private:
     friend class PulseConnection;
@@ -48,22 +56,45 @@ private:
     // One record stream and what it has measured.
     struct Stream {
         Stream(PulsePeakMonitor& owner, const SoundDeviceState& device);
+        // Also in the device's present format: a device that changed its rate (a server may
+        // switch an idle output to a new stream's rate) is recorded afresh, never resampled.
         bool records(const SoundDeviceState& device) const {
-            return recordSource == device.recordSource && monitorStream == device.monitorStream;
+            return recordSource == device.recordSource && monitorStream == device.monitorStream &&
+                   formatRate == device.rate && serverChannels == device.channelCount();
         }
+
+        // Recording through either path.
+        bool live() const { return handle != nullptr || capture != nullptr; }
 
         PulsePeakMonitor& owner;
         // What it records: the source and the stream it is restricted to.
         std::string recordSource;
         long monitorStream;
         pa_stream* handle = nullptr;
+        std::unique_ptr<PipeWireCapture> capture;
         int serverChannels = 0;
+        // The device's rate as reported, and the rate recorded at (the same, if it said one).
+        int formatRate = 0;
+        int rate = 0;
         // Speaker order to tracker channel; a mono stream feeds both front channels.
         std::vector<int> speakerToTracker;
+        // Speaker order to the delivered block's channel, as listeners get it.
+        std::vector<int> speakerToChannel;
+        // On the delivering thread: per-channel peaks of the delivery at hand, and of the
+        // deliveries since the last peak handed to the tracker.
+        std::vector<float> peaks;
+        std::vector<float> heldPeaks;
+        std::size_t heldFrames = 0;
+        // The last peak handed over was above zero.
+        bool heldSound = false;
+        std::size_t framesPerPeak = 1;
         SoundPeakTracker tracker;
-        // Corked because nothing can sound in what it records (see rest), and the device
-        // asleep: either way nothing arrives, and that is silence, not a stall.
+        // Nothing can sound in what it records (see rest); corked once the tail of the last
+        // sound has come in (restApplied), and the device asleep: either way nothing
+        // arrives, and that is silence, not a stall.
         bool resting = false;
+        bool restApplied = false;
+        SoundPeakTracker::Clock::time_point restDue{};
         bool deviceSuspended = false;
     };
 
@@ -72,13 +103,19 @@ private:
     bool flowing() const;
     void devicesChanged();
     void connectionLost();
-    void checkWatchdog(SoundPeakTracker::Clock::time_point now);
+    // The connection's regular turn: rests that fell due, stalls.
+    void housekeeping(SoundPeakTracker::Clock::time_point now);
     std::vector<SoundDeviceState> wanted() const;
     // Opens a stream for the device, in place of stream's failed one when given.
     void open(const SoundDeviceState& device, Stream* stream);
     void drop(Stream& stream);
     void onStreamState(Stream& stream);
     void onReadable(Stream& stream);
+    // Any thread that delivers the stream's samples.
+    void deliver(Stream& stream, const float* samples, std::size_t frames);
+    bool openCapture(Stream& stream, const SoundDeviceState& device);
+    bool openRecord(Stream& stream, const SoundDeviceState& device);
+    void notifyStopped();
     void onSuspended(Stream& stream);
     // Rests a stream (corks it) while nothing can sound in what it records, and wakes it
     // when that changes: a resting stream costs neither the server nor this process a wake.
@@ -95,6 +132,9 @@ private:
 
     std::mutex wakeMutex_;
     std::function<void()> wake_;
+
+    std::mutex listenersMutex_;
+    std::vector<SampleListener*> listeners_;
 
     // Changed on the sound thread only, under the mutex; read by readers under it.
     mutable std::mutex streamsMutex_;

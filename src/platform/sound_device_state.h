@@ -21,6 +21,11 @@ struct SoundDeviceState {
     std::string recordSource;
     // The stream a recording of recordSource is restricted to, or -1 for all of it.
     long monitorStream = -1;
+    // Frames per second of what is recorded: the device's own rate, a stream's output's.
+    int rate = 0;
+    // Under PipeWire, the graph node that carries this sound: a device's node name, or a
+    // stream's serial; empty elsewhere.
+    std::string graphNode;
     // A stream's application name, and the file name of its program.
     std::string application;
     std::string binary;
@@ -35,8 +40,8 @@ struct SoundDeviceState {
     int volumeSteps = 2;
     bool hardwareVolume = false;
     bool hardwareMute = false;
-    // Nothing can sound in it now: an output no stream plays on (idle or asleep), a paused
-    // stream. An input is never known to be quiet without recording it.
+    // Nothing can sound in it now: an output no unpaused stream plays on, a paused stream. An input
+    // is never known to be quiet without recording it.
     bool quiet = false;
 
     int channelCount() const { return static_cast<int>(speakerToServer.size()); }

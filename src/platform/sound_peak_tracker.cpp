@@ -5,6 +5,27 @@
 
 namespace sorvane {
 
+void blockPeaks(std::span<const float> interleaved, std::span<float> peaks) {
+    std::fill(peaks.begin(), peaks.end(), 0.0f);
+    const std::size_t channels = peaks.size();
+    if (channels == 0) {
+        return;
+    }
+    const std::size_t frames = interleaved.size() / channels;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* frame = interleaved.data() + f * channels;
+        for (std::size_t c = 0; c < channels; ++c) {
+            // fmax drops a NaN in favour of the other operand.
+            peaks[c] = std::fmax(peaks[c], std::fabs(frame[c]));
+        }
+    }
+    for (float& peak : peaks) {
+        if (!std::isfinite(peak)) {
+            peak = 0.0f;
+        }
+    }
+}
+
 SoundPeakTracker::SoundPeakTracker(Clock::duration framePeriod, Clock::duration watchdog)
     : framePeriod_(framePeriod), watchdog_(watchdog) {}
 

@@ -16,6 +16,10 @@ namespace sorvane {
 // longer than the watchdog mean a stalled server: readings are 0 until frames flow again.
 // A server that resumes after a stall first pushes out everything it owed for the stalled
 // time in one burst; those frames describe the past and are dropped.
+// The highest |x| of each channel of an interleaved block, into peaks (one per channel); a
+// value that is not a number counts as silence.
+void blockPeaks(std::span<const float> interleaved, std::span<float> peaks);
+
 class SoundPeakTracker {
 public:
     using Clock = std::chrono::steady_clock;

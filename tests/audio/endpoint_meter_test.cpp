@@ -92,14 +92,14 @@ TEST_F(EndpointMeterTest, WakeComesOnTheMainLoopWithTheFirstSound) {
     EXPECT_EQ(wakes, 1);
 }
 
-// The server's word on the meter's peak stream: corked ("yes") or flowing ("no").
-bool peakStreamCorked(const std::string& state) {
+// The server's word on the meter's recording: corked ("yes") or flowing ("no").
+bool recordingCorked(const std::string& state) {
     const std::string list = run({"pactl", "list", "source-outputs"}).output;
     const std::string header = "Source Output #";
     for (std::size_t at = list.find(header); at != std::string::npos;) {
         const std::size_t end = list.find(header, at + 1);
         const std::string block = list.substr(at, end == std::string::npos ? end : end - at);
-        if (block.find("\"Peak meter\"") != std::string::npos) {
+        if (block.find("\"Sorvane meter\"") != std::string::npos) {
             return block.find("Corked: " + state) != std::string::npos;
         }
         at = end;
@@ -107,24 +107,21 @@ bool peakStreamCorked(const std::string& state) {
     return false;
 }
 
-// While nothing plays on the metered output its peak stream rests, so silence costs neither
+// While nothing plays on the metered output its recording rests, so silence costs neither
 // the server nor the meter a wake; a player wakes it in time for its sound, and it rests
 // again once the player is gone.
-TEST_F(EndpointMeterTest, PeakStreamRestsWhileNothingPlaysOnItsOutput) {
-    if (underPipeWire()) {
-        GTEST_SKIP() << "PipeWire runs an output while it is recorded, so it never looks idle";
-    }
+TEST_F(EndpointMeterTest, RecordingRestsWhileNothingPlaysOnItsOutput) {
     clsIAudioMeterInformation meter;
     ASSERT_TRUE(meter.bound());
-    EXPECT_TRUE(waitUntil([] { return peakStreamCorked("yes"); }, 10s));
+    EXPECT_TRUE(waitUntil([] { return recordingCorked("yes"); }, 10s));
 
     const auto tone = makeTone("rest", {0.4, 0.4}, 2);
     ASSERT_FALSE(tone.empty());
     auto player = play(tone, {"--device=vu_test"});
     ASSERT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) > 0.0f; }, 10s));
-    EXPECT_TRUE(peakStreamCorked("no"));
+    EXPECT_TRUE(recordingCorked("no"));
     player->waitForExit();
-    EXPECT_TRUE(waitUntil([] { return peakStreamCorked("yes"); }, 10s));
+    EXPECT_TRUE(waitUntil([] { return recordingCorked("yes"); }, 10s));
     EXPECT_EQ(meter.GetChannelPeak(0), 0.0f);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace sorvane {
@@ -126,6 +127,36 @@ TEST_F(SoundPeakTrackerTest, ALateResumeNoticeKeepsTheLevelThatIsFlowing) {
     tracker.setSuspended(false, now);
     EXPECT_FLOAT_EQ(tracker.read(1, now), 0.2f);
     EXPECT_FLOAT_EQ(tracker.read(0, now), 0.4f) << "a reading between frames shows the level";
+}
+
+} // namespace
+} // namespace sorvane
+
+namespace sorvane {
+namespace {
+
+// Each channel of an interleaved block keeps its own highest |x|; what is not a number or
+// infinite is no level at all.
+TEST(BlockPeaksTest, EachChannelsHighestMagnitudeOfTheBlock) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::vector<float> interleaved;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases{
+        {{0.1f, -0.2f, -0.7f, 0.3f, 0.2f, 0.0f}, {0.7f, 0.3f}},
+        {{0.25f, -0.5f, 0.125f}, {0.5f}},
+        {{nan, 0.4f, 0.3f, nan}, {0.3f, 0.4f}},
+        {{inf, 0.1f}, {0.0f, 0.1f}},
+        {{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.9f}, {0.4f, 0.5f, 0.6f}},
+        {{}, {0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> peaks(c.expected.size(), 9.0f);
+        blockPeaks(c.interleaved, peaks);
+        EXPECT_EQ(peaks, c.expected) << "block of " << c.interleaved.size() << " values";
+    }
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
         if (!claimConnectionFor(server.address())) {
             GTEST_SKIP() << "needs a process of its own; run through ctest";
         }
-        setenv("PULSE_SERVER", server.address().c_str(), 1);
+        server.becomeTheSessionsServer();
     }
 
     static bool reads(clsIAudioMeterInformation& meter, float left) {

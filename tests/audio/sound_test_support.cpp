@@ -282,6 +282,23 @@ PrivateSoundServer::PrivateSoundServer()
 
 PrivateSoundServer::~PrivateSoundServer() {
     stop();
+    for (const auto& [name, value] : savedVariables_) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+void PrivateSoundServer::becomeTheSessionsServer() {
+    std::vector<std::pair<std::string, std::string>> wanted{{"PULSE_SERVER", address_}};
+    if (underPipeWire()) {
+        wanted.emplace_back("PIPEWIRE_RUNTIME_DIR", folder_ + "/runtime");
+    }
+    for (const auto& [name, value] : wanted) {
+        if (savedVariables_.size() < wanted.size()) {
+            const char* old = std::getenv(name.c_str());
+            savedVariables_.emplace_back(name, old != nullptr ? old : "");
+        }
+        setenv(name.c_str(), value.c_str(), 1);
+    }
 }
 
 bool PrivateSoundServer::start(const std::vector<std::string>& configuration) {
@@ -407,6 +424,10 @@ bool PrivateSoundServer::answers() const {
 void PrivateSoundServer::signal(int number) {
     if (!processes_.empty()) {
         processes_.back()->signal(number);
+    }
+    // Started after the bus: the daemon, then the session manager and the pulse server.
+    if (underPipeWire() && processes_.size() >= 4) {
+        processes_[1]->signal(number);
     }
 }
 

@@ -130,11 +130,16 @@ public:
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
     const std::string& address() const { return address_; }
+    // Points this process (and the programs it starts) at the server: its pulse socket, and
+    // under PipeWire its graph's socket, which the meter reaches natively. The environment's
+    // own server comes back when the object goes.
+    void becomeTheSessionsServer();
     // Starts it and applies these commands (as PulseAudio's configuration lines, or pactl's
     // arguments); false when it did not come up.
     bool start(const std::vector<std::string>& configuration);
     bool answers() const;
-    // Signals the process that serves the sound protocol.
+    // Signals the processes that carry the sound: the server, or under PipeWire its pulse
+    // server and its graph daemon, whose samples the meter reads natively.
     void signal(int number);
     void stop();
     // PipeWire only: kills its pulse server and starts a new one, while the daemon and its
@@ -150,6 +155,7 @@ private:
 
     std::string folder_;
     std::string address_;
+    std::vector<std::pair<std::string, std::string>> savedVariables_;
     std::vector<std::string> environment_;
     // In start order; the last serves the protocol.
     std::vector<std::unique_ptr<ChildProcess>> processes_;

@@ -243,9 +243,9 @@ protected:
             GTEST_SKIP() << "needs tests/env/run";
         }
         MeteringProgramTest::SetUp();
-        // The program inherits this process's environment, and with it the server to use.
+        // The program inherits this process's environment, and with it the servers to use.
         environmentServer_ = std::getenv("PULSE_SERVER");
-        ::setenv("PULSE_SERVER", server_.address().c_str(), 1);
+        server_.becomeTheSessionsServer();
         music_ = soundtest::makeTone("music", {0.7, 0.7}, 60);
         ASSERT_FALSE(music_.empty());
     }
