@@ -55,7 +55,9 @@ setup_bench() {
     done
     [ -n "${SORVANE_PULSE_PID:-}" ] && SERVERS+=("pulse=$SORVANE_PULSE_PID")
     # Under PipeWire the pulse server above is its protocol server; the graph runs here.
-    [ -n "${SORVANE_PIPEWIRE_PID:-}" ] && SERVERS+=("pipewire=$SORVANE_PIPEWIRE_PID")
+    if [ -n "${SORVANE_PIPEWIRE_PID:-}" ]; then
+        SERVERS+=("pipewire=$SORVANE_PIPEWIRE_PID")
+    fi
 }
 
 cleanup() {

@@ -12,8 +12,9 @@ namespace sorvane {
 
 namespace {
 
-// A record stream's fragment: the pulse server delivers 100 blocks a second.
-constexpr auto kFramePeriod = std::chrono::microseconds(10000);
+// A record stream's fragment: the pulse server delivers 50 blocks a second, as often as it
+// sent the two-frame fragments of a peak stream of 100 peaks a second.
+constexpr auto kFramePeriod = std::chrono::milliseconds(20);
 // Longer than a fragment or a quantum takes to reach this process after it was mixed.
 constexpr auto kRestDelay = std::chrono::milliseconds(200);
 // For a device that did not say its rate.
@@ -198,7 +199,12 @@ void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
         // A mono source shows its one channel on both gauges.
         stream->speakerToTracker = channels == 1 ? std::vector<int>{0, 1} : device.speakerToServer;
         stream->speakerToChannel = device.speakerToServer;
-        stream->peaks.assign(static_cast<std::size_t>(std::max(channels, 2)), 0.0f);
+        stream->peaks.assign(static_cast<std::size_t>(channels), 0.0f);
+        stream->heldPeaks.assign(static_cast<std::size_t>(std::max(channels, 2)), 0.0f);
+        stream->heldFrames = 0;
+        stream->heldSound = false;
+        stream->framesPerPeak = static_cast<std::size_t>(
+            stream->rate * std::chrono::duration<double>(kFramePeriod).count());
         stream->tracker.start(std::max(channels, 2));
         stream->resting = device.quiet;
         stream->restApplied = device.quiet;
@@ -297,16 +303,16 @@ bool PulsePeakMonitor::openRecord(Stream& stream, const SoundDeviceState& device
         },
         &stream);
 
-    // Fragments of 10 ms: samples leave the server within a frame of the display, and the
-    // server wakes for this stream no more often than for a peak stream of 100 peaks a
-    // second, which costs what this does.
+    // Fragments of 20 ms: samples leave the server within a frame or two of the display, and
+    // the server wakes for this stream no more often than it did for a peak stream (with
+    // 10 ms fragments music cost PulseAudio about half again as much).
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = static_cast<std::uint32_t>(-1);
     attributes.prebuf = static_cast<std::uint32_t>(-1);
     attributes.minreq = static_cast<std::uint32_t>(-1);
-    attributes.fragsize = static_cast<std::uint32_t>(
-        pa_usec_to_bytes(static_cast<pa_usec_t>(kFramePeriod.count()), &spec));
+    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(
+        static_cast<pa_usec_t>(std::chrono::microseconds(kFramePeriod).count()), &spec));
     // The meter watches one source for good (never moved to another) and does not keep a
     // device awake that would otherwise sleep: a sleeping device is silent anyway.
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
@@ -403,24 +409,35 @@ void PulsePeakMonitor::onReadable(Stream& stream) {
 }
 
 void PulsePeakMonitor::deliver(Stream& stream, const float* samples, std::size_t frames) {
-    const auto now = SoundPeakTracker::Clock::now();
     const auto channels = static_cast<std::size_t>(stream.serverChannels);
     const std::span<float> peaks(stream.peaks.data(), channels);
     blockPeaks(std::span(samples, frames * channels), peaks);
-    if (channels == 1) {
-        stream.peaks[1] = stream.peaks[0];
+    bool sound = false;
+    for (std::size_t c = 0; c < channels; ++c) {
+        stream.heldPeaks[c] = std::max(stream.heldPeaks[c], peaks[c]);
+        sound = sound || stream.heldPeaks[c] > 0.0f;
     }
-    stream.tracker.addFrame(stream.peaks, now);
-    {
-        const SampleBlock block{samples, frames, stream.serverChannels, stream.rate,
-                                &stream.speakerToChannel};
-        std::lock_guard lock(listenersMutex_);
-        for (SampleListener* listener : listeners_) {
-            listener->onSamples(block);
+    stream.heldFrames += frames;
+    // The server may hand a fragment over in pieces, some a few frames long: the needles get
+    // one peak per fragment's worth, or a reading between two would show a piece's dip. The
+    // first sound after silence goes at once, so nothing waits for the rest of its fragment.
+    if (stream.heldFrames >= stream.framesPerPeak || (sound && !stream.heldSound)) {
+        if (channels == 1) {
+            stream.heldPeaks[1] = stream.heldPeaks[0];
+        }
+        stream.tracker.addFrame(stream.heldPeaks, SoundPeakTracker::Clock::now());
+        std::fill(stream.heldPeaks.begin(), stream.heldPeaks.end(), 0.0f);
+        stream.heldFrames = 0;
+        stream.heldSound = sound;
+        if (sound) {
+            fireWake();
         }
     }
-    if (std::any_of(peaks.begin(), peaks.end(), [](float peak) { return peak > 0.0f; })) {
-        fireWake();
+    const SampleBlock block{samples, frames, stream.serverChannels, stream.rate,
+                            &stream.speakerToChannel};
+    std::lock_guard lock(listenersMutex_);
+    for (SampleListener* listener : listeners_) {
+        listener->onSamples(block);
     }
 }
 

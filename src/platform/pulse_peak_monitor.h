@@ -80,8 +80,14 @@ private:
         std::vector<int> speakerToTracker;
         // Speaker order to the delivered block's channel, as listeners get it.
         std::vector<int> speakerToChannel;
-        // Per-channel peaks of the delivery at hand, on the delivering thread.
+        // On the delivering thread: per-channel peaks of the delivery at hand, and of the
+        // deliveries since the last peak handed to the tracker.
         std::vector<float> peaks;
+        std::vector<float> heldPeaks;
+        std::size_t heldFrames = 0;
+        // The last peak handed over was above zero.
+        bool heldSound = false;
+        std::size_t framesPerPeak = 1;
         SoundPeakTracker tracker;
         // Nothing can sound in what it records (see rest); corked once the tail of the last
         // sound has come in (restApplied), and the device asleep: either way nothing

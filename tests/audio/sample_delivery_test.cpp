@@ -20,86 +20,88 @@ namespace {
 using namespace soundtest;
 using Kind = SoundSource::Kind;
 
-// What arrived from the first sounding frame on, per front channel (speaker order 0 and 1).
+// What arrived, per front channel (speaker order 0 and 1), in stretches of sound: a stretch
+// ends where 5 ms of exact zeros follow it (a sine's own zeros are single samples).
 class Collector : public SampleListener {
 public:
-    struct Summary {
-        int rate = 0;
-        int channels = 0;
-        std::size_t speakers = 0;
-        std::size_t largestBlock = 0;
-        // Frames from the first to the last that sounded, both included.
-        std::size_t soundingFrames = 0;
+    struct Stretch {
+        // From its first to its last sounding frame, both included.
+        std::size_t frames = 0;
         std::vector<double> rms;
         std::vector<float> peak;
+    };
+    struct Summary {
+        int rate = 0;
+        std::size_t speakers = 0;
+        std::size_t largestBlock = 0;
+        std::vector<Stretch> stretches;
     };
 
     void onSamples(const SampleBlock& block) override {
         std::lock_guard lock(mutex_);
         const std::vector<int>& map = *block.speakerToChannel;
-        summary_.rate = block.rate;
-        summary_.channels = block.channels;
-        summary_.speakers = std::min<std::size_t>(map.size(), 2);
-        summary_.largestBlock = std::max(summary_.largestBlock, block.frames);
-        sumOfSquares_.resize(summary_.speakers, 0.0);
-        summary_.peak.resize(summary_.speakers, 0.0f);
+        rate_ = block.rate;
+        speakers_ = std::min<std::size_t>(map.size(), 2);
+        largestBlock_ = std::max(largestBlock_, block.frames);
         for (std::size_t f = 0; f < block.frames; ++f, ++received_) {
             const float* frame = block.samples + f * static_cast<std::size_t>(block.channels);
             bool sounds = false;
-            for (std::size_t s = 0; s < summary_.speakers; ++s) {
+            for (std::size_t s = 0; s < speakers_; ++s) {
                 sounds = sounds || frame[map[s]] != 0.0f;
             }
-            if (sounds) {
-                if (!started_) {
-                    started_ = true;
-                    first_ = received_;
-                }
-                last_ = received_;
+            if (sounds && (open_.empty() ||
+                           received_ - open_.back().last > static_cast<std::size_t>(rate_ / 200))) {
+                open_.push_back({received_, received_, std::vector<double>(speakers_, 0.0),
+                                 std::vector<float>(speakers_, 0.0f)});
             }
-            if (!started_) {
+            if (open_.empty()) {
                 continue;
             }
-            for (std::size_t s = 0; s < summary_.speakers; ++s) {
-                const double x = frame[map[s]];
-                sumOfSquares_[s] += x * x;
-                summary_.peak[s] = std::max(summary_.peak[s], std::fabs(frame[map[s]]));
+            Open& stretch = open_.back();
+            if (sounds) {
+                stretch.last = received_;
+            }
+            for (std::size_t s = 0; s < speakers_; ++s) {
+                const float x = frame[map[s]];
+                stretch.sumOfSquares[s] += static_cast<double>(x) * x;
+                stretch.peak[s] = std::max(stretch.peak[s], std::fabs(x));
             }
         }
     }
 
     std::size_t lastSounding() {
         std::lock_guard lock(mutex_);
-        return started_ ? last_ + 1 : 0;
+        return open_.empty() ? 0 : open_.back().last + 1;
     }
 
     Summary summary() {
         std::lock_guard lock(mutex_);
-        Summary result = summary_;
-        result.soundingFrames = started_ ? last_ - first_ + 1 : 0;
-        for (double sum : sumOfSquares_) {
-            result.rms.push_back(result.soundingFrames > 0
-                                     ? std::sqrt(sum / static_cast<double>(result.soundingFrames))
-                                     : 0.0);
+        Summary result{rate_, speakers_, largestBlock_, {}};
+        for (const Open& stretch : open_) {
+            Stretch done{stretch.last - stretch.first + 1, {}, stretch.peak};
+            for (double sum : stretch.sumOfSquares) {
+                // The zeros after the last sounding frame add nothing to the sum.
+                done.rms.push_back(std::sqrt(sum / static_cast<double>(done.frames)));
+            }
+            result.stretches.push_back(std::move(done));
         }
         return result;
     }
 
-    void reset() {
-        std::lock_guard lock(mutex_);
-        summary_ = {};
-        sumOfSquares_.clear();
-        received_ = first_ = last_ = 0;
-        started_ = false;
-    }
-
 private:
+    struct Open {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::vector<double> sumOfSquares;
+        std::vector<float> peak;
+    };
+
     std::mutex mutex_;
-    Summary summary_;
-    std::vector<double> sumOfSquares_;
+    int rate_ = 0;
+    std::size_t speakers_ = 0;
+    std::size_t largestBlock_ = 0;
     std::size_t received_ = 0;
-    std::size_t first_ = 0;
-    std::size_t last_ = 0;
-    bool started_ = false;
+    std::vector<Open> open_;
 };
 
 // A 1 kHz sine in 32-bit float, so that the file holds the exact amplitude and exact zeros,
@@ -188,34 +190,31 @@ TEST_P(SampleDeliveryTest, SineReadsItsRmsPerChannelEveryFrameArrivesAndLeftStay
         sine("both", source.mono ? std::vector{0.1} : std::vector{0.1, 0.1}, kSeconds);
     ASSERT_FALSE(left.empty() || both.empty());
 
-    Collector first;
-    meter.addSampleListener(first);
+    Collector collector;
+    meter.addSampleListener(collector);
     play(left);
-    meter.removeSampleListener(first);
-    Collector second;
-    meter.addSampleListener(second);
     play(both);
-    settle(second);
-    meter.removeSampleListener(second);
+    settle(collector);
+    meter.removeSampleListener(collector);
+    const Collector::Summary heard = collector.summary();
+    ASSERT_GT(heard.rate, 0) << "no samples arrived";
+    ASSERT_EQ(heard.speakers, source.mono ? 1u : 2u);
+    ASSERT_EQ(heard.stretches.size(), 2u) << "not the two tones, one after the other";
 
-    const Collector::Summary leftOnly = first.summary();
-    ASSERT_GT(leftOnly.rate, 0) << "no samples arrived";
-    ASSERT_EQ(leftOnly.speakers, source.mono ? 1u : 2u);
+    const Collector::Stretch& leftOnly = heard.stretches[0];
     EXPECT_NEAR(leftOnly.rms[0], rms, rms / 100);
     if (!source.mono) {
         EXPECT_EQ(leftOnly.peak[1], 0.0f) << "the right channel heard the left one";
     }
-
-    const Collector::Summary heard = second.summary();
-    ASSERT_EQ(heard.speakers, leftOnly.speakers);
+    const Collector::Stretch& tone = heard.stretches[1];
     for (std::size_t s = 0; s < heard.speakers; ++s) {
-        EXPECT_NEAR(heard.rms[s], rms, rms / 100) << "channel " << s;
+        EXPECT_NEAR(tone.rms[s], rms, rms / 100) << "channel " << s;
     }
-    const double played = static_cast<double>(heard.soundingFrames) / heard.rate;
+    const double played = static_cast<double>(tone.frames) / heard.rate;
     const double delivery = static_cast<double>(heard.largestBlock) / heard.rate;
     EXPECT_NEAR(played, kSeconds, source.beginsWithItsStream ? 2 * delivery : delivery)
-        << heard.soundingFrames << " frames at " << heard.rate
-        << " per second, deliveries of up to " << heard.largestBlock;
+        << tone.frames << " frames at " << heard.rate << " per second, deliveries of up to "
+        << heard.largestBlock;
 }
 
 INSTANTIATE_TEST_SUITE_P(
