@@ -32,6 +32,7 @@ void StandardNeedles::apply(const MeterSettings& settings) {
     meters_.setReferenceDbfs(settings.referenceDbfs);
     meters_.setAlignmentDbfs(settings.alignmentDbfs);
     page_.setValue("standardneedle", standard() ? "1" : "0");
+    page_.setValue("overloadlamp", standard() ? "00" : "");
     listen(standard());
 }
 
@@ -66,6 +67,9 @@ float StandardNeedles::GetChannelPeak(int channel) {
     if (channel == 0) {
         followSkin();
         last_ = meters_.read();
+        const char lamps[] = {last_.speakers[0].overload ? '1' : '0',
+                              last_.speakers[1].overload ? '1' : '0', '\0'};
+        page_.setValue("overloadlamp", lamps);
     }
     return static_cast<float>(scale_.fraction(last_.speakers[channel].needleDb));
 }

@@ -178,6 +178,8 @@ void FPSMeter::draw() {
                         H, 0);
     }
 
+    drawLamp();
+
     silence(T);
 
     if (g.showvolchange || g.showboostchange) {
@@ -320,6 +322,21 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
     if (outer) {
         canvas_.fillRect(outerX, top, B, H - top, shade(false, outerX));
     }
+}
+
+// A standard meter's clip lamp, in the gauge's upper inner corner, where the built-in faces
+// print nothing: bright while lit, a dark lens otherwise.
+void FPSMeter::drawLamp() {
+    const std::string& lamps = page_.input(In::overloadlamp);
+    if (lamps.size() != 2) {
+        return;
+    }
+    const bool lit = lamps[fpsMeterisRight ? 1 : 0] == '1';
+    const double side = 0.035 * width;
+    const double x = fpsMeterisRight ? 0.06 * width : width - 0.06 * width - side;
+    const double y = 0.07 * height;
+    canvas_.fillRect(x, y, side, side,
+                     lit ? PageColor{255, 40, 30, 1} : PageColor{70, 10, 10, 0.7});
 }
 
 // The held peak falls by a hundredth of the ceiling per frame and shows only while falling.

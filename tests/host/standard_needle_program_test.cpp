@@ -177,6 +177,37 @@ TEST_F(StandardNeedleProgramTest, AToneAtTheReferencePutsEachFacesNeedleOnItsPri
     }
 }
 
+// The clip lamp of the left gauge: a full-scale burst lights it, and it goes out on its own
+// (2 s after the last overload, which the lamp's own tests time).
+TEST_F(StandardNeedleProgramTest, AFullScaleBurstLightsTheClipLampUntilItGoesOut) {
+    const fs::path burst = root_ / "burst.wav";
+    run("sox -n -r 48000 -c 2 -b 32 -e floating-point '" + burst.string() +
+        "' synth 1 sine 1000 gain -0.1");
+    tone_ = burst;
+    start({"--meter=vu"});
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    const std::string meter = window("Sorvane - Brivex");
+    const Geometry at = geometryOf(meter);
+    const double gaugeWidth = at.width / 2.0;
+    const int side = static_cast<int>(0.035 * gaugeWidth);
+    const int x = static_cast<int>(gaugeWidth - 0.06 * gaugeWidth - side / 2.0) - 1;
+    const int y = static_cast<int>(0.07 * at.height + side / 2.0) - 1;
+    const auto lit = [&] {
+        const std::vector<unsigned char> lamp = windowPixels(meter, x, y, 3, 3);
+        int red = 0;
+        for (std::size_t i = 0; i + 2 < lamp.size(); i += 3) {
+            red += lamp[i] > 200 && lamp[i + 1] < 120 && lamp[i + 2] < 120;
+        }
+        return red >= 5;
+    };
+    EXPECT_FALSE(lit()) << "lit in silence";
+    playTone();
+    EXPECT_TRUE(waitFor(lit, 10)) << "the lamp did not light";
+    EXPECT_TRUE(waitFor([&] { return !lit(); }, 10)) << "the lamp stayed lit";
+    EXPECT_EQ(close(), 0) << log();
+}
+
 // The right gauge's wheel turns the VU's reference half a dB a notch and keeps it; the page's
 // gain ceiling stays out of it.
 TEST_F(StandardNeedleProgramTest, TheRightWheelTurnsTheReferenceAndKeepsIt) {
