@@ -99,28 +99,28 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
-// The lines from `settle` seconds after the first that sounded, up to the last that sounded.
+// Fields of a line: L reading, L true peak, R reading, R true peak, momentary, short-term.
+enum Field { LeftReading, LeftTruePeak, RightReading, RightTruePeak, Momentary, ShortTerm };
+
+// The lines from `settle` seconds after the first whose true peak shows sound, up to half a
+// second before the last: the needles and the loudness windows fall for a while after a tone.
 std::vector<Line> steadyLines(const std::vector<Line>& lines, double settle) {
     double first = -1;
     double last = -1;
     for (const Line& line : lines) {
-        if (!line.fields.empty() && std::isfinite(line.fields[0])) {
+        if (line.fields.size() > LeftTruePeak && std::isfinite(line.fields[LeftTruePeak])) {
             first = first < 0 ? line.seconds : first;
             last = line.seconds;
         }
     }
     std::vector<Line> steady;
     for (const Line& line : lines) {
-        // The last line may hold the tone's fading end.
-        if (first >= 0 && line.seconds >= first + settle && line.seconds < last) {
+        if (first >= 0 && line.seconds >= first + settle && line.seconds <= last - 0.5) {
             steady.push_back(line);
         }
     }
     return steady;
 }
-
-// Fields of a line: L reading, L true peak, R reading, R true peak, momentary, short-term.
-enum Field { LeftReading, LeftTruePeak, RightReading, RightTruePeak, Momentary, ShortTerm };
 
 using LevelPrintingProgramTest = SharedServerTest;
 
@@ -156,7 +156,7 @@ TEST_F(LevelPrintingProgramTest, AToneAtTheZeroLevelReadsZeroOnEachTypeAndItsTru
         const std::string name = cases[i].arguments.back();
         // A VU needle settles in 300 ms, a PPM's faster; the loudness needs 400 ms.
         const std::vector<Line> steady = steadyLines(printers[i]->lines(), 1.0);
-        ASSERT_GE(steady.size(), 15u) << name << "\n" << printers[i]->text();
+        ASSERT_GE(steady.size(), 10u) << name << "\n" << printers[i]->text();
         for (const Line& line : steady) {
             ASSERT_EQ(line.fields.size(), 6u) << name;
             EXPECT_NEAR(line.fields[LeftReading], cases[i].reading, 0.2)
@@ -179,7 +179,7 @@ TEST_F(LevelPrintingProgramTest, AStereoSineAtMinus23DbfsReadsMinus23Lufs) {
     ASSERT_EQ(printer.stop(), 0);
     // The short-term window is full 3 s after the tone begins.
     const std::vector<Line> steady = steadyLines(printer.lines(), 3.5);
-    ASSERT_GE(steady.size(), 150u) << printer.text();
+    ASSERT_GE(steady.size(), 140u) << printer.text();
     for (const Line& line : steady) {
         EXPECT_NEAR(line.fields[Momentary], -23.0, 0.1) << line.seconds;
         EXPECT_NEAR(line.fields[ShortTerm], -23.0, 0.1) << line.seconds;
