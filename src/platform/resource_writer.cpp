@@ -38,12 +38,27 @@ void releaseBundlePages(GResource* bundle, const std::string& path, const void* 
     }
 }
 
+// The program's bundle, or null if it cannot be had. Naming it keeps the linker from dropping
+// it: it registers itself when loaded, and nothing else names it. GLib makes the process's
+// bundles at the first look-up on any thread, and a thread that asks for this one while
+// another thread is making them is handed none (the toolkit makes them as it builds the first
+// window, just when the start-up files thread reads its first skin). A look-up in the
+// process's list waits for the making to end, so it comes first.
+GResource* programBundle() {
+    static GResource* const bundle = [] {
+        g_resources_get_info("/sorvane/", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr);
+        return sorvane_get_resource();
+    }();
+    return bundle;
+}
+
 // Hands the named resource's bytes, where the bundle keeps them, to use; false when the
 // program does not carry it.
 template <typename Use> bool withResource(std::string_view name, Use&& use) {
-    // Referencing the bundle keeps the linker from dropping it: it registers itself when
-    // loaded, and nothing else names it.
-    static GResource* const bundle = sorvane_get_resource();
+    GResource* const bundle = programBundle();
+    if (bundle == nullptr) {
+        return false;
+    }
     const std::string path = "/sorvane/" + std::string(name);
     GBytes* bytes =
         g_resource_lookup_data(bundle, path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);

@@ -377,8 +377,33 @@ protected:
         });
     }
 
+    // False at once when the program ends first, saying how it ended: a crash at start leaves
+    // an empty log, which otherwise reads as a start that never showed.
     bool waitForMeter() {
-        return waitFor([] { return !window("Sorvane - Brivex").empty(); });
+        std::string ended;
+        const bool shown = waitFor([this, &ended] {
+            if (!window("Sorvane - Brivex").empty()) {
+                return true;
+            }
+            ended = howItEnded();
+            return !ended.empty();
+        });
+        if (!ended.empty()) {
+            std::fprintf(stderr, "the meter ended before it showed: %s\n", ended.c_str());
+        }
+        return shown && ended.empty();
+    }
+
+    // How the program ended, without reaping it; empty while it runs.
+    std::string howItEnded() const {
+        siginfo_t info{};
+        if (pid_ <= 0 || ::waitid(P_PID, static_cast<id_t>(pid_), &info,
+                                  WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            info.si_pid != pid_) {
+            return {};
+        }
+        return info.si_code == CLD_EXITED ? "exit status " + std::to_string(info.si_status)
+                                          : "signal " + std::to_string(info.si_status);
     }
 
     // The page loads before the meter shows; that it did shows in its first frame on the
