@@ -1,4 +1,6 @@
+#include "app/level_printer.h"
 #include "host/form1.h"
+#include "meters/meter_settings.h"
 #include "platform/meter_name.h"
 #include "platform/program_folder.h"
 #include "platform/pulse_connection.h"
@@ -49,10 +51,37 @@ int listSources() {
     return EXIT_SUCCESS;
 }
 
+// Takes --meter and --reference; false, with the reason on standard error, for a value that
+// names nothing.
+bool takeMeterChoice(const gchar* typeText, const gchar* referenceText,
+                     sorvane::MeterChoice& choice) {
+    if (typeText != nullptr) {
+        choice.type = sorvane::meterTypeFromOption(typeText);
+        if (!choice.type) {
+            std::fprintf(stderr,
+                         "sorvane: unknown meter '%s' (skin, vu, ppm-bbc, ppm-ebu, ppm-din, "
+                         "ppm-nordic, k20, k14 or k12)\n",
+                         typeText);
+            return false;
+        }
+    }
+    if (referenceText != nullptr) {
+        choice.zeroDbfs = sorvane::parseReferenceDbfs(referenceText);
+        if (!choice.zeroDbfs) {
+            std::fprintf(stderr, "sorvane: the reference '%s' is not a level in dBFS\n",
+                         referenceText);
+            return false;
+        }
+    }
+    return true;
+}
+
 // What the command line asks of this run of the meter.
 struct CommandLine {
     std::optional<sorvane::SoundSource> source;
     std::string name;
+    sorvane::MeterChoice meter;
+    bool printLevels = false;
 };
 
 // Answers --help, --version and --list-sources as desktop programs do, and takes the source
@@ -60,13 +89,29 @@ struct CommandLine {
 std::optional<int> parseCommandLine(int& argc, char**& argv, CommandLine& line) {
     gboolean version = FALSE;
     gboolean list = FALSE;
+    gboolean printLevels = FALSE;
     gchar* sourceText = nullptr;
+    gchar* typeText = nullptr;
+    gchar* referenceText = nullptr;
     gchar* nameText = nullptr;
     GOptionEntry entries[] = {
         {"source", 0, 0, G_OPTION_ARG_STRING, &sourceText,
          "Meter SPEC for this run, without saving it: default, output:NAME, input:NAME or "
          "app:NAME",
          "SPEC"},
+        {"meter", 0, 0, G_OPTION_ARG_STRING, &typeText,
+         "Needles of this TYPE: skin (the skin's own), vu, ppm-bbc, ppm-ebu, ppm-din, "
+         "ppm-nordic, k20, k14 or k12",
+         "TYPE"},
+        {"reference", 0, 0, G_OPTION_ARG_STRING, &referenceText,
+         "The level that reads 0 on the chosen meter: the VU reference, or a PPM's alignment "
+         "level (-30 to -8; K meters keep their own zero)",
+         "DBFS"},
+        {"print-levels", 0, 0, G_OPTION_ARG_NONE, &printLevels,
+         "Meter without a window: print ten lines a second (time, then per channel the "
+         "reading and the true peak in dBTP, then the momentary and short-term loudness in "
+         "LUFS) until interrupted, then the integrated loudness",
+         nullptr},
         {"name", 0, 0, G_OPTION_ARG_STRING, &nameText,
          "Run the meter called NAME, with settings and a place of its own (vu-NAME.ini)", "NAME"},
         {"list-sources", 0, 0, G_OPTION_ARG_NONE, &list,
@@ -95,11 +140,18 @@ std::optional<int> parseCommandLine(int& argc, char**& argv, CommandLine& line) 
     const bool nameGiven = nameText != nullptr;
     line.name = nameGiven ? nameText : "";
     g_free(sourceText);
+    const bool meterTaken = parsed && takeMeterChoice(typeText, referenceText, line.meter);
+    g_free(typeText);
+    g_free(referenceText);
+    line.printLevels = printLevels;
     g_free(nameText);
     if (!parsed) {
         std::fprintf(stderr, "sorvane: %s\nTry 'sorvane --help' for more information.\n",
                      error->message);
         g_error_free(error);
+        return kUsageError;
+    }
+    if (!meterTaken) {
         return kUsageError;
     }
     if (version) {
@@ -178,6 +230,10 @@ int main(int argc, char** argv) {
     if (const auto status = parseCommandLine(argc, argv, line)) {
         return *status;
     }
+    if (line.printLevels) {
+        return sorvane::printLevels(line.source.value_or(sorvane::SoundSource{}),
+                                    sorvane::chosenFor({}, line.meter));
+    }
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const std::filesystem::path programFolder = sorvane::programFolder(
         executablePath(argv[0]),
@@ -210,7 +266,8 @@ int main(int argc, char** argv) {
                                        folder.kept ? sorvane::StartupWrites::Everything
                                                    : sorvane::StartupWrites::DefaultSkinOnly);
     Gtk::Main kit(argc, argv);
-    sorvane::Form1 form(folder, startupFiles, {executablePath(argv[0]), line.name, line.source});
+    sorvane::Form1 form(folder, startupFiles, {executablePath(argv[0]), line.name, line.source},
+                        line.meter);
     form.load();
     form.show();
     instance.onHandOver(

@@ -57,7 +57,8 @@ constexpr unsigned kFocusRecheckMs = 200;
 
 } // namespace
 
-Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch)
+Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
+             MeterChoice meterForThisRun)
     : pageClockDriver(pageClock), meterPage(folder.path, pageClock), WebBrowser1(meterPage),
       metering(
           options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
@@ -74,7 +75,7 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch)
       tppx_(static_cast<float>(sorvane::twipsPerPixelX())),
       tppy_(static_cast<float>(sorvane::twipsPerPixelY())),
       burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }),
-      launch_(std::move(launch)) {
+      meterForThisRun_(meterForThisRun), launch_(std::move(launch)) {
     set_title(launch_.title(kCaption));
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
@@ -158,10 +159,8 @@ void Form1::load() {
     });
     guarded("frame", [this] { placement_.watchFrame(); });
     guarded("sound source", [this] { readSoundSource(); });
-    guarded("endpoint meter", [this] {
-        endpointMeter_ = std::make_unique<clsIAudioMeterInformation>(source_);
-        meteringLoop.setMeter(endpointMeter_.get());
-    });
+    guarded("endpoint meter",
+            [this] { useMeter(std::make_unique<clsIAudioMeterInformation>(source_)); });
     guarded("play-control images", [this] {
         const std::pair<const char*, const char*> images[] = {
             {"playpause.png", "PLAYPAUSE.PNG"}, {"prev.png", "PREV.PNG"}, {"next.png", "NEXT.PNG"}};
@@ -311,6 +310,7 @@ void Form1::pageComplete() {
         options_.setAll(readOptions(IniDocument(settingsFile()), OptionFile::Settings));
     });
     guarded("volume", [this] { volumeMirror.pageLoaded(); });
+    guarded("meter type", [this] { readMeterSettings(); });
     guarded("metering", [this] { metering.start(); });
     guarded("resize", [this] { resizeHandling(); });
     guarded("on top", [this] { ontopchange(); });
@@ -345,13 +345,27 @@ void Form1::setSoundSource(const SoundSource& source) {
     if (!endpointMeter_) {
         return;
     }
-    auto meter = std::make_unique<clsIAudioMeterInformation>(source_);
-    meteringLoop.setMeter(meter.get());
-    endpointMeter_ = std::move(meter);
+    useMeter(std::make_unique<clsIAudioMeterInformation>(source_));
     // The page shows the new source's volume at once, not at the next sync.
     volumeMirror.sync();
     // A loop resting in silence waited for the old source's sound.
     metering.resumeTicks();
+}
+
+void Form1::useMeter(std::unique_ptr<clsIAudioMeterInformation> meter) {
+    // The needles leave the old source before it goes.
+    standardNeedles_.meter(meter.get());
+    endpointMeter_ = std::move(meter);
+    meteringLoop.setMeter(standardNeedles_.peakSource());
+}
+
+void Form1::readMeterSettings() {
+    const IniDocument file(settingsFile());
+    const MeterSettings stored =
+        meterSettingsFromText(file.read("Meter", "Type"), file.read("Meter", "Reference"),
+                              file.read("Meter", "Alignment"), file.read("Meter", "Readout"));
+    standardNeedles_.apply(chosenFor(stored, meterForThisRun_));
+    meteringLoop.setMeter(standardNeedles_.peakSource());
 }
 
 void Form1::comeForward(const std::optional<SoundSource>& source) {
@@ -390,15 +404,38 @@ void Form1::followDefaultOutput() {
         return;
     }
     // A meter object stays on its device for good; the current default takes a new one.
-    auto meter = std::make_unique<clsIAudioMeterInformation>();
-    meteringLoop.setMeter(meter.get());
-    endpointMeter_ = std::move(meter);
+    useMeter(std::make_unique<clsIAudioMeterInformation>());
     // A loop resting in silence waited for the old device's sound.
     metering.resumeTicks();
 }
 
 void Form1::documentEvent(const DocumentEvent& event) {
     pointer_.handle(event);
+    // A standard meter has no gain: the wheel over the right gauge turns its zero instead.
+    if (event.kind == "mousewheel" && !event.ctrlKey && standardNeedles_.standard() &&
+        event.clientX >= Width() / tppx_ / 2) {
+        guarded("meter zero", [this, &event] { turnMeterZero(event.deltaY < 0 ? 1 : -1); });
+    }
+}
+
+void Form1::setMeterSettings(const MeterSettings& settings) {
+    standardNeedles_.apply(settings);
+    meteringLoop.setMeter(standardNeedles_.peakSource());
+    // A loop resting in silence waited for the other reading's sound.
+    metering.resumeTicks();
+}
+
+void Form1::turnMeterZero(int notchesAway) {
+    const MeterSettings turned = withZeroTurned(standardNeedles_.settings(), notchesAway);
+    const auto key = zeroKey(turned.type);
+    if (!key) {
+        return;
+    }
+    setMeterSettings(turned);
+    const double zero = *key == "Alignment" ? turned.alignmentDbfs : turned.referenceDbfs;
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", zero);
+    writeini("Meter", *key, text, settingsFile());
 }
 
 void Form1::navigationRequested(const std::string& uri) {
@@ -613,8 +650,7 @@ void Form1::closeRequest() {
     guarded("position", [this] { writePosition(); });
     metering.stop();
     processPendingMessages();
-    meteringLoop.setMeter(nullptr);
-    endpointMeter_.reset();
+    useMeter(nullptr);
 }
 
 void Form1::unload() {

@@ -10,6 +10,7 @@
 #include "host/page_view.h"
 #include "host/pointer_handler.h"
 #include "host/pointer_side.h"
+#include "host/standard_needles.h"
 #include "host/startup_files.h"
 #include "host/volume_mirror.h"
 #include "host/window_placement.h"
@@ -48,7 +49,8 @@ public:
     // A source given for this run replaces the stored one until the user chooses another; a
     // named meter keeps settings of its own. The startup files' work is under way on its own
     // thread; the load waits for what it needs.
-    Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch);
+    Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
+          MeterChoice meterForThisRun = {});
     ~Form1() override;
 
     // Everything the window does before it first shows.
@@ -112,6 +114,9 @@ public:
     bool startsWithDesktop() const override;
     void setStartsWithDesktop(bool starts) override;
 
+    MeterSettings meterSettings() const override { return standardNeedles_.settings(); }
+    void setMeterSettings(const MeterSettings& settings) override;
+
     bool isMinimized() const { return placement_.minimized(); }
 
 protected:
@@ -143,6 +148,10 @@ private:
     void readSoundSource();
     std::filesystem::path autostartFile() const;
     GuardReading burnInGuardReading() const;
+    // Meters this source from now on, with the needles of the chosen type.
+    void useMeter(std::unique_ptr<clsIAudioMeterInformation> meter);
+    void readMeterSettings();
+    void turnMeterZero(int notchesAway);
 
     const RunFolder folder_;
     StartupFiles& startupFiles_;
@@ -181,6 +190,8 @@ private:
                               [this]() -> Gtk::Window& { return dialog(); }}};
     PointerHandler pointer_{pointerSide_};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
+    StandardNeedles standardNeedles_{meterPage, folder_.path};
+    MeterChoice meterForThisRun_;
     MeterLaunch launch_;
     SoundSource source_;
 };

@@ -101,13 +101,16 @@ void FPSMeter::draw() {
     const double heightPercent = jsParseInt(page_.input(In::showneedleheight));
     fpsMaxAngle = heightPercent > 100 ? 100 / heightPercent : 1;
 
-    const double C = fpsMeterCurrentValue + (T - fpsMeterCurrentValue) * 0.3;
+    // A standard meter's needle comes with its ballistics applied and placed on the face's
+    // printed scale: drawn where it points, against full deflection.
+    const bool standard = page_.on(In::standardneedle);
+    const double C = standard ? T : fpsMeterCurrentValue + (T - fpsMeterCurrentValue) * 0.3;
     fpsMeterCurrentValue = C;
 
     // The shared gain ceiling: a wheel request wins; otherwise it only ever rises to a louder
     // target. A request of exactly 100 (gain off) is kept so it returns after silence.
     const double R = g.requestedfpsMeterMaxValue;
-    if ((R > 0 && R != g.fpsMeterMaxValue) || jsRoundTo(T, 2) > g.fpsMeterMaxValue) {
+    if (!standard && ((R > 0 && R != g.fpsMeterMaxValue) || jsRoundTo(T, 2) > g.fpsMeterMaxValue)) {
         if (R > 0) {
             g.fpsMeterMaxValue = R;
             page_.write(In::autogain, jsNumberText(g.fpsMeterMaxValue));
@@ -129,7 +132,7 @@ void FPSMeter::draw() {
             g.boostchangecnt = 0;
         }
     }
-    if (g.fpsMeterMaxValue > 100) {
+    if (g.fpsMeterMaxValue > 100 || (standard && g.fpsMeterMaxValue != 100)) {
         g.fpsMeterMaxValue = 100;
         page_.write(In::autogain, "100");
     }
@@ -174,6 +177,8 @@ void FPSMeter::draw() {
         maskLayer_.draw(canvas_, fpsMeterisRight ? page_.images.maskRight : page_.images.mask, W,
                         H, 0);
     }
+
+    drawLamp();
 
     silence(T);
 
@@ -317,6 +322,21 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
     if (outer) {
         canvas_.fillRect(outerX, top, B, H - top, shade(false, outerX));
     }
+}
+
+// A standard meter's clip lamp, in the gauge's upper inner corner, where the built-in faces
+// print nothing: bright while lit, a dark lens otherwise.
+void FPSMeter::drawLamp() {
+    const std::string& lamps = page_.input(In::overloadlamp);
+    if (lamps.size() != 2) {
+        return;
+    }
+    const bool lit = lamps[fpsMeterisRight ? 1 : 0] == '1';
+    const double side = 0.035 * width;
+    const double x = fpsMeterisRight ? 0.06 * width : width - 0.06 * width - side;
+    const double y = 0.07 * height;
+    canvas_.fillRect(x, y, side, side,
+                     lit ? PageColor{255, 40, 30, 1} : PageColor{70, 10, 10, 0.7});
 }
 
 // The held peak falls by a hundredth of the ceiling per frame and shows only while falling.

@@ -49,6 +49,7 @@ private:
                   double outerX);
     void drawPeak(double T, double M, double B, bool inner, bool outer, double innerX,
                   double outerX);
+    void drawLamp();
     void drawNeedle(double T, double C, double M);
     void drawOverlay();
     void drawTexts();

@@ -539,12 +539,16 @@ void MeterPage::wheel(const DocumentEvent& event) {
         write(In::scrolldelta, event.deltaY < 0 ? "1" : "-1");
         return;
     }
+    const bool overLeft = event.clientX < viewportWidth() / 2;
+    // A standard meter has no ceiling to wheel: the host turns its reference instead.
+    if (!overLeft && on(In::standardneedle)) {
+        return;
+    }
     double d = g.fpsMeterMaxValue < 20 ? 1 : std::log(g.fpsMeterMaxValue);
     if (d < 1) {
         d = 1;
     }
     g.differ = d;
-    const bool overLeft = event.clientX < viewportWidth() / 2;
     const double level = jsParseInt(input(In::volumelevel));
     if (event.deltaY < 0) {
         if (overLeft) {

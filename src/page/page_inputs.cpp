@@ -37,6 +37,8 @@ const std::array<InputSpec, kInputCount> kPageInputs{{
     {In::peakwavewidth, "peakwavewidth", "15", false},
     {In::autogain, "autogain", "0", false},
     {In::volumelevel, "volumelevel", "50", false},
+    {In::standardneedle, "standardneedle", "0", false},
+    {In::overloadlamp, "overloadlamp", "", false},
     {In::VU, "VU", "", true},
     {In::VU2, "VU2", "", true},
     {In::VUScale, "VUScale", "0.5", true},

@@ -43,6 +43,12 @@ enum class In : std::size_t {
     peakwavewidth,
     autogain,
     volumelevel,
+    // "1": the host pokes a standard meter's needle, its ballistics done and on the face's
+    // scale, so the gauge neither smooths it nor keeps a gain ceiling of its own.
+    standardneedle,
+    // The clip lamps of a standard meter, left then right: "10" lights the left one; empty
+    // for none drawn.
+    overloadlamp,
     // The form.
     VU,
     VU2,

@@ -17,9 +17,11 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/messagedialog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 namespace sorvane {
@@ -27,6 +29,13 @@ namespace sorvane {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A level as vu.ini keeps it: "-18", "-18.5".
+std::string formatLevel(double dbfs) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", dbfs);
+    return text;
+}
 
 constexpr const char* kCaption = "Sorvane - Brivex";
 // The dialog's size in twips: 407 x 297 pixels at 96 dpi, the last rows holding the source list
@@ -148,6 +157,8 @@ Form2::Form2(MeterWindow& meter, OptionsModel& model, SkinChoice& skins)
         sourceAtOpen_ = meter_.soundSource();
         sources_.start(sourceAtOpen_);
         startWithDesktop.set_active(meter_.startsWithDesktop());
+        meterAtOpen_ = meter_.meterSettings();
+        showMeterSettings(meterAtOpen_);
     });
     signal_hide().connect([this] { sources_.stop(); });
     add(frame_);
@@ -277,6 +288,19 @@ void Form2::buildControls() {
     place(sourceList, 48, 248, 345, 21);
     startWithDesktop.set_label("Start with the desktop");
     place(startWithDesktop, 8, 274, 160, 17);
+    label(meterLabel, "Meter", 176, 276, 33, 17, &meterList);
+    place(meterList, 208, 272, 97, 21);
+    for (const MeterType type : kAllMeterTypes) {
+        meterList.append(std::string(meterTypeName(type)));
+    }
+    meterZero.set_range(kLowestReferenceDbfs, kHighestReferenceDbfs);
+    meterZero.set_increments(0.5, 1);
+    meterZero.set_digits(1);
+    meterZero.set_tooltip_text("The level in dBFS that reads 0: the reference of a VU, the "
+                               "alignment level of a PPM");
+    place(meterZero, 312, 272, 81, 21);
+    meterList.signal_changed().connect([this] { meterControlsChanged(); });
+    meterZero.signal_value_changed().connect([this] { meterControlsChanged(); });
     Label2.set_mnemonic_widget(Picture1[0]);
 
     separator_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -292,7 +316,7 @@ void Form2::buildControls() {
 
     // Long skin and device names are cut short instead of widening the lists, and so the
     // dialog: a list asks for no more width than its placed size.
-    for (Gtk::ComboBoxText* combo : {&Combo1, &Combo2, &sourceList}) {
+    for (Gtk::ComboBoxText* combo : {&Combo1, &Combo2, &sourceList, &meterList}) {
         for (Gtk::CellRenderer* cell : combo->get_cells()) {
             cell->set_property("ellipsize", Pango::ELLIPSIZE_END);
             cell->set_property("max-width-chars", 1);
@@ -394,6 +418,14 @@ void Form2::saveoptions() {
     // A source given on the command line for one run is kept only once the user picks one.
     if (const SoundSource source = meter_.soundSource(); source != sourceAtOpen_) {
         ini.write("Audio", "Source", soundSourceText(source));
+    }
+    // A type given on the command line for one run is kept only once the user changes it.
+    if (const MeterSettings meter = meter_.meterSettings();
+        meter.type != meterAtOpen_.type || meter.referenceDbfs != meterAtOpen_.referenceDbfs ||
+        meter.alignmentDbfs != meterAtOpen_.alignmentDbfs) {
+        ini.write("Meter", "Type", meterTypeName(meter.type));
+        ini.write("Meter", "Reference", formatLevel(meter.referenceDbfs));
+        ini.write("Meter", "Alignment", formatLevel(meter.alignmentDbfs));
     }
     ini.save();
     skins_.saveskinoptions(true);
@@ -550,6 +582,7 @@ void Form2::Command8_Click() {
 void Form2::Command10_Click() {
     hide();
     meter_.setSoundSource(sourceAtOpen_);
+    meter_.setMeterSettings(meterAtOpen_);
     skins_.loadskinoptions(true);
     meter_.resizeHandling();
     meter_.forcevudraw();
@@ -565,6 +598,37 @@ void Form2::setLeft(float twips) {
 void Form2::setTop(float twips) {
     top_ = twips;
     positionWindow();
+}
+
+void Form2::showMeterSettings(const MeterSettings& settings) {
+    showingMeter_ = true;
+    const auto at = std::find(std::begin(kAllMeterTypes), std::end(kAllMeterTypes), settings.type);
+    meterList.set_active(static_cast<int>(at - std::begin(kAllMeterTypes)));
+    const auto key = zeroKey(settings.type);
+    meterZero.set_sensitive(key.has_value());
+    // The skin's own meter reads full scale; the field keeps the reference for the VU.
+    meterZero.set_value(
+        meterZeroSource(settings.type) == ZeroSource::FullScale
+            ? settings.referenceDbfs
+            : meterZeroDbfs(settings.type, settings.referenceDbfs, settings.alignmentDbfs));
+    showingMeter_ = false;
+}
+
+void Form2::meterControlsChanged() {
+    const int row = meterList.get_active_row_number();
+    if (showingMeter_ || row < 0) {
+        return;
+    }
+    MeterSettings settings = meter_.meterSettings();
+    const MeterType type = kAllMeterTypes[row];
+    if (type != settings.type) {
+        // Another type shows its own zero.
+        settings.type = type;
+        meter_.setMeterSettings(settings);
+        showMeterSettings(settings);
+        return;
+    }
+    meter_.setMeterSettings(withZeroDbfs(settings, meterZero.get_value()));
 }
 
 float Form2::Width() {

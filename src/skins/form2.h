@@ -14,6 +14,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/fixed.h>
 #include <gtkmm/label.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/window.h>
 
 #include <array>
@@ -65,6 +66,10 @@ public:
     Gtk::ComboBoxText sourceList;
     // Whether the desktop session starts this meter; OK writes or removes its autostart entry.
     Gtk::CheckButton startWithDesktop;
+    // The needles' law, and the level that reads 0 on it (the reference or the alignment).
+    Gtk::Label meterLabel;
+    Gtk::ComboBoxText meterList;
+    Gtk::SpinButton meterZero;
 
     // The questions the dialog asks, replaceable so tests can answer them.
     std::function<std::string(const std::string& prompt, const std::string& title,
@@ -130,6 +135,11 @@ private:
     SourceChooser sources_;
     // The source when the dialog opened, for Cancel to go back to and OK to compare with.
     SoundSource sourceAtOpen_;
+    MeterSettings meterAtOpen_;
+    // The meter controls are being set from the meter's settings, not by the user.
+    bool showingMeter_ = false;
+    void showMeterSettings(const MeterSettings& settings);
+    void meterControlsChanged();
 };
 
 } // namespace sorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meters/meter_settings.h"
 #include "page/page_access.h"
 #include "platform/sound_source.h"
 
@@ -51,6 +52,9 @@ public:
     // Whether the desktop session starts this meter when it starts, and a change of it.
     virtual bool startsWithDesktop() const { return false; }
     virtual void setStartsWithDesktop(bool) {}
+    // The meter type the needles follow and its zero; a change applies at once.
+    virtual MeterSettings meterSettings() const { return {}; }
+    virtual void setMeterSettings(const MeterSettings&) {}
 };
 
 } // namespace sorvane

@@ -124,6 +124,8 @@ static IniEntries readIni(const std::filesystem::path& path) {
 }
 
 TEST(BuiltInArt, SkinSettingsFilesHoldTheShippedValuesInTheirKeyOrder) {
+    const std::string kMarks = "-20 0.07079, -10 0.22387, -7 0.31623, -5 0.39811, -3 0.50119, "
+                               "-2 0.56234, -1 0.63096, 0 0.70795, 1 0.79433, 2 0.89125, 3 1.00000";
     // One row per key in file order, one column per skin folder of kSkinFolders.
     const std::vector<std::pair<std::string, std::array<std::string, 7>>> expected = {
         {"Mask.Image", {"1", "0", "1", "1", "0", "1", "1"}},
@@ -161,6 +163,8 @@ TEST(BuiltInArt, SkinSettingsFilesHoldTheShippedValuesInTheirKeyOrder) {
         {"Clock.Visible", {"1", "0", "1", "1", "0", "0", "0"}},
         {"Clock.Color",
          {"16774120", "16777215", "16774120", "16777215", "16766193", "1711134", "532550"}},
+        // Every face prints the same VU scale, each mark where the needle stands for it.
+        {"Scale.Marks", {kMarks, kMarks, kMarks, kMarks, kMarks, kMarks, kMarks}},
     };
     ASSERT_EQ(kSkinFolders.size(), expected.front().second.size());
     for (size_t s = 0; s < kSkinFolders.size(); ++s) {

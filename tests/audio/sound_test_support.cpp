@@ -142,6 +142,7 @@ bool ChildProcess::running() {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_ && (WIFEXITED(status) || WIFSIGNALED(status))) {
         reaped_ = true;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return !reaped_;
 }
@@ -149,7 +150,9 @@ bool ChildProcess::running() {
 void ChildProcess::waitForExit() {
     if (pid_ > 0 && !reaped_) {
         int status = 0;
-        waitpid(pid_, &status, 0);
+        if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) {
+            exitStatus_ = WEXITSTATUS(status);
+        }
         reaped_ = true;
     }
 }

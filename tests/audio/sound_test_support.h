@@ -49,10 +49,13 @@ public:
     void signal(int number);
     bool running();
     void waitForExit();
+    // What it returned once reaped; -1 before, or when a signal ended it.
+    int exitStatus() const { return exitStatus_; }
 
 private:
     pid_t pid_ = -1;
     bool reaped_ = false;
+    int exitStatus_ = -1;
 };
 
 // Descriptors a process holds open and threads it runs, as /proc shows them; "self" or a
@@ -175,7 +178,9 @@ protected:
         // The environment outlives each test: a tone the test before this one left playing
         // would sound in this one, where silence is expected.
         ASSERT_TRUE(waitUntil(
-            [] { return run({"pactl", "list", "short", "sink-inputs"}).output.empty(); },
+            [] {
+                return run({"pactl", "list", "short", "sink-inputs"}).output.empty();
+            },
             std::chrono::seconds(10)))
             << "still playing on the test server: "
             << run({"pactl", "list", "short", "sink-inputs"}).output;

@@ -57,9 +57,18 @@ public:
         log_.push_back(starts ? "autostart 1" : "autostart 0");
     }
 
+    MeterSettings meterSettings() const override { return meter_; }
+    void setMeterSettings(const MeterSettings& settings) override {
+        meter_ = settings;
+        log_.push_back("meter " + std::string(meterTypeName(settings.type)) + " " +
+                       std::to_string(settings.referenceDbfs) + " " +
+                       std::to_string(settings.alignmentDbfs));
+    }
+
     RecordingPage page_;
     SoundSource source_;
     bool startsWithDesktop_ = false;
+    MeterSettings meter_;
 
 private:
     std::filesystem::path folder_;

@@ -612,5 +612,41 @@ TEST_F(Form2Test, DISABLED_Screenshot) {
     shoot("-shown");
 }
 
+// The Meter list applies a type at once and shows its zero; the level field changes the
+// reference of a VU, the alignment of a PPM, and is off for a type with a zero of its own.
+// Cancel puts back what the dialog opened with, OK keeps the choice in vu.ini.
+TEST_F(Form2Test, TheMeterListAndItsZeroApplyAtOnceAndOnlyOKKeepsThem) {
+    Form2& form = loadForm("Brivex\\");
+    meter_->meter_ = {MeterType::Vu, -18, -20, false};
+    form.show();
+    EXPECT_EQ(form.meterList.get_active_text(), "VU");
+    EXPECT_EQ(form.meterZero.get_value(), -18);
+    form.meterZero.set_value(-20.5);
+    EXPECT_EQ(meter_->meter_.referenceDbfs, -20.5);
+    form.meterList.set_active_text("PPM Nordic");
+    EXPECT_EQ(meter_->meter_.type, MeterType::PpmNordic);
+    EXPECT_EQ(form.meterZero.get_value(), -20) << "a PPM shows its alignment";
+    form.meterZero.set_value(-14);
+    EXPECT_EQ(meter_->meter_.alignmentDbfs, -14);
+    EXPECT_EQ(meter_->meter_.referenceDbfs, -20.5);
+    form.meterList.set_active_text("K-14");
+    EXPECT_FALSE(form.meterZero.get_sensitive());
+    EXPECT_EQ(form.meterZero.get_value(), -14);
+
+    form.Command10.clicked();
+    EXPECT_EQ(meter_->meter_.type, MeterType::Vu);
+    EXPECT_EQ(meter_->meter_.referenceDbfs, -18);
+    const fs::path ini = meter_->settingsFile();
+    EXPECT_EQ(ReadINI("Meter", "Type", ini), "");
+
+    form.show();
+    form.meterList.set_active_text("PPM DIN");
+    form.meterZero.set_value(-9);
+    form.Command3.clicked();
+    EXPECT_EQ(ReadINI("Meter", "Type", ini), "PPM DIN");
+    EXPECT_EQ(ReadINI("Meter", "Alignment", ini), "-9");
+    EXPECT_EQ(ReadINI("Meter", "Reference", ini), "-18");
+}
+
 } // namespace
 } // namespace sorvane::testing

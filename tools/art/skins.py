@@ -1,6 +1,8 @@
 """The built-in skins: folder names, image sizes and the shipped settings."""
 from dataclasses import dataclass, field
 
+from geometry import FULL_SCALE_DB
+
 # Sections and keys in the order the shipped files carry them.
 INI_LAYOUT = (
     ("Mask", ("Image", "Color", "Overlay", "Interlace")),
@@ -11,6 +13,15 @@ INI_LAYOUT = (
     ("Wave", ("Visible", "Color", "Width")),
     ("Clock", ("Visible", "Color")),
 )
+
+# The labelled marks of the printed VU scale, each with the fraction of full deflection the
+# needle stands at on it (geometry.py): the meter puts its standard types' needles by them.
+SCALE_DB = (-20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3)
+
+
+def scale_marks():
+    return ", ".join("%d %.5f" % (db, 10.0 ** ((db - FULL_SCALE_DB) / 20.0)) for db in SCALE_DB)
+
 
 FACE_SIZE_LARGE = (990, 540)
 FACE_SIZE_SMALL = (928, 479)
@@ -48,6 +59,7 @@ class Skin:
                 lines.append("")
             lines.append("[%s]" % section)
             lines.extend("%s=%d" % (key, self.settings[section][key]) for key in keys)
+        lines.extend(["", "[Scale]", "Marks=" + scale_marks()])
         return "\r\n".join(lines) + "\r\n"
 
 
