@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     // The stream that fed onSamples went away (device gone, server lost, stream resting):
     // whatever is held from it is stale.
     virtual void onSamplesStopped() {}
+    // How long after the last sound this listener still wants the silence that follows, so
+    // that what it shows falls and holds as it would; the recording rests no sooner.
+    virtual std::chrono::milliseconds tail() const { return std::chrono::milliseconds(0); }
 };
 
 } // namespace sorvane

@@ -22,6 +22,15 @@ std::string number(double value, int decimals) {
     return text;
 }
 
+// Below these nothing is heard: the filters' decay after a sound runs on toward zero, and a
+// loudness window of silence below the absolute gate of -70 LUFS means no loudness at all.
+constexpr double kQuietestReadingDb = -100;
+constexpr double kQuietestLufs = -70;
+
+double heard(double value, double quietest) {
+    return value < quietest ? -INFINITY : value;
+}
+
 } // namespace
 
 std::string levelLine(double seconds, const MeterReadings& readings) {
@@ -29,14 +38,16 @@ std::string levelLine(double seconds, const MeterReadings& readings) {
     std::string line = number(seconds, 1);
     for (const SpeakerReading& speaker : readings.speakers) {
         line += ' ';
-        line += number(meterReadingInUnit(readings.type, speaker.needleDb), decimals);
+        line += number(
+            meterReadingInUnit(readings.type, heard(speaker.needleDb, kQuietestReadingDb)),
+            decimals);
         line += ' ';
-        line += number(speaker.truePeakDbtp, 1);
+        line += number(heard(speaker.truePeakDbtp, kQuietestReadingDb), 1);
     }
     line += ' ';
-    line += number(readings.momentaryLufs, 1);
+    line += number(heard(readings.momentaryLufs, kQuietestLufs), 1);
     line += ' ';
-    line += number(readings.shortTermLufs, 1);
+    line += number(heard(readings.shortTermLufs, kQuietestLufs), 1);
     return line;
 }
 

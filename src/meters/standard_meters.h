@@ -49,6 +49,9 @@ public:
     // Sound thread. Allocates only on the first block at a rate, and on the first after a stop.
     void onSamples(const SampleBlock& block) override;
     void onSamplesStopped() override;
+    // The longest fall and hold of any type: the BBC and EBU needles take 2.8 s to fall 24 dB,
+    // and the lamp and the true peak hold 2 s.
+    std::chrono::milliseconds tail() const override { return std::chrono::milliseconds(3000); }
 
     // Main loop.
     MeterReadings read();

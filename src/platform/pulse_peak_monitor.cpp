@@ -451,6 +451,15 @@ void PulsePeakMonitor::removeListener(SampleListener& listener) {
     std::erase(listeners_, &listener);
 }
 
+std::chrono::milliseconds PulsePeakMonitor::listenersTail() {
+    std::lock_guard lock(listenersMutex_);
+    std::chrono::milliseconds longest(0);
+    for (const SampleListener* listener : listeners_) {
+        longest = std::max(longest, listener->tail());
+    }
+    return longest;
+}
+
 void PulsePeakMonitor::notifyStopped() {
     std::lock_guard lock(listenersMutex_);
     for (SampleListener* listener : listeners_) {
@@ -475,7 +484,7 @@ void PulsePeakMonitor::rest(Stream& stream, bool quiet) {
         return;
     }
     stream.resting = quiet;
-    stream.restDue = SoundPeakTracker::Clock::now() + kRestDelay;
+    stream.restDue = SoundPeakTracker::Clock::now() + std::max(kRestDelay, listenersTail());
     // The graph's stream says itself when it flows again.
     if (!quiet && stream.capture == nullptr) {
         stream.tracker.setSuspended(stream.deviceSuspended, SoundPeakTracker::Clock::now());

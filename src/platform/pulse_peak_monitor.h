@@ -115,6 +115,8 @@ private:
     void deliver(Stream& stream, const float* samples, std::size_t frames);
     bool openCapture(Stream& stream, const SoundDeviceState& device);
     bool openRecord(Stream& stream, const SoundDeviceState& device);
+    // The longest silence after the last sound that a listener still wants delivered.
+    std::chrono::milliseconds listenersTail();
     void notifyStopped();
     void onSuspended(Stream& stream);
     // Rests a stream (corks it) while nothing can sound in what it records, and wakes it

@@ -36,6 +36,15 @@ TEST(LevelLineTest, ReadingsInTheTypesUnitAndSilenceAsMinusInf) {
     }
 }
 
+// The filters' decay after a burst runs on far below anything heard; it reads as silence.
+TEST(LevelLineTest, WhatFallsBelowHearingReadsAsSilence) {
+    MeterReadings readings = readingsOf(MeterType::Vu, -140.7, -99.0);
+    readings.speakers[0].truePeakDbtp = -180;
+    readings.momentaryLufs = -3187.2;
+    readings.shortTermLufs = -69.9;
+    EXPECT_EQ(levelLine(2.5, readings), "2.5 -inf -inf -99.0 -inf -inf -69.9");
+}
+
 TEST(LevelLineTest, HeaderNamesTheUnitsAndTheLastLineTheIntegratedLoudness) {
     EXPECT_EQ(levelLineHeader(MeterType::Vu), "# time L(VU) L(dBTP) R(VU) R(dBTP) M(LUFS) S(LUFS)");
     EXPECT_EQ(levelLineHeader(MeterType::PpmBbc),
