@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -185,6 +186,38 @@ TEST_F(LevelPrintingProgramTest, AStereoSineAtMinus23DbfsReadsMinus23Lufs) {
         EXPECT_NEAR(line.fields[ShortTerm], -23.0, 0.1) << line.seconds;
     }
     EXPECT_EQ(printer.lastLine(), "integrated -23.0 LUFS") << printer.text();
+}
+
+// After the sound the needle falls as its type says, and the recording goes on until it has:
+// a PPM falls 24 dB in 2.8 s, so a second after a burst it reads about 8.6 dB below its peak.
+TEST_F(LevelPrintingProgramTest, AfterABurstTheNeedleFallsAtItsOwnPace) {
+    const std::string burst = makeSine("burst", 1000, -6, 1);
+    ASSERT_FALSE(burst.empty());
+    Printer printer({"--meter=ppm-ebu"});
+    ASSERT_TRUE(printer.started()) << printer.text();
+    play(burst)->waitForExit();
+    ASSERT_TRUE(waitUntil(
+        [&printer] {
+            const std::vector<Line> lines = printer.lines();
+            return !lines.empty() && lines.back().seconds > 4;
+        },
+        std::chrono::seconds(20)));
+    ASSERT_EQ(printer.stop(), 0);
+    const std::vector<Line> lines = printer.lines();
+    double peak = -INFINITY;
+    double lastSound = -1;
+    for (const Line& line : lines) {
+        if (std::isfinite(line.fields[LeftTruePeak])) {
+            peak = std::max(peak, line.fields[LeftReading]);
+            lastSound = line.seconds;
+        }
+    }
+    ASSERT_GE(lastSound, 0) << printer.text();
+    const auto later = std::find_if(lines.begin(), lines.end(), [lastSound](const Line& line) {
+        return line.seconds >= lastSound + 1.0;
+    });
+    ASSERT_NE(later, lines.end()) << printer.text();
+    EXPECT_NEAR(later->fields[LeftReading], peak - 8.6, 3.0) << printer.text();
 }
 
 } // namespace
