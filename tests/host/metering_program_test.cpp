@@ -342,6 +342,23 @@ TEST_F(SoundServerFaultProgramTest, AStoppedServerLeavesTheMeterSilentAndRespons
     EXPECT_EQ(ReadINI("Position", "Left", folder_ / "vu.ini"), "340");
 }
 
+// The wheel reaches for the stopped server's volume; the pointer then stays over the gauge,
+// where the page keeps animating, and the music must still move the needles once it is back.
+TEST_F(SoundServerFaultProgramTest, AVolumeWheelDuringAStopLeavesMeteringToReturn) {
+    ASSERT_TRUE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    playMusic();
+    ASSERT_TRUE(waitForGaugesToMove()) << log();
+
+    server_.signal(SIGSTOP);
+    ASSERT_TRUE(waitForGaugesToRest()) << log();
+    run("xdotool " + pointerTo(400, 380) + " click --repeat 3 --delay 80 4");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    server_.signal(SIGCONT);
+    EXPECT_GE(secondsUntilGaugesMove("return_after_wheel_in_stop_ms"), 0.0) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
 TEST_F(SoundServerFaultProgramTest, MeteringReturnsAfterEveryRestartAndLeavesNothingBehind) {
     ASSERT_TRUE(startServer());
     ASSERT_NO_FATAL_FAILURE(startAndLetRest());
