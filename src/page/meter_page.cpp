@@ -206,10 +206,20 @@ void MeterPage::runClick(In input) {
 void MeterPage::incrementVU(std::string_view pcent) {
     countLevel(jsNumber(pcent));
     stopscreensaverend();
+    soundEndsMouseFollow(pcent);
     if (!globals.mousemoving && fpsMeter) {
         globals.reallefttarget = jsNumber(pcent);
         fpsMeter->fpsMeterTargetValue = jsNumber(pcent);
         fpsMeter->draw();
+    }
+}
+
+// The needles follow the pointer only while there is nothing to show: a pointer that came
+// over the gauges in a silence (a pause, a stalled server) and stays there must not hold the
+// music off them until it leaves.
+void MeterPage::soundEndsMouseFollow(std::string_view pcent) {
+    if (jsNumber(pcent) > 0) {
+        globals.mousemoving = false;
     }
 }
 
@@ -229,6 +239,7 @@ void MeterPage::countLevel(double level) {
 
 void MeterPage::incrementVU2(std::string_view pcent) {
     stopscreensaverend();
+    soundEndsMouseFollow(pcent);
     if (!globals.mousemoving && fpsMeter2) {
         globals.realrighttarget = jsNumber(pcent);
         fpsMeter2->fpsMeterTargetValue = jsNumber(pcent);

@@ -181,6 +181,7 @@ private:
     void hover(double x, double y, bool inside);
     PlayControl* playControl(std::string_view id);
     void countLevel(double level);
+    void soundEndsMouseFollow(std::string_view pcent);
 
     std::filesystem::path folder_;
     PageClock& clock_;

@@ -229,6 +229,41 @@ TEST_F(ChosenSourceProgramTest, AnUnknownStoredSourceWarnsOnceAndMetersTheDefaul
     EXPECT_EQ(warnings, 1) << log();
 }
 
+// The chosen output taken away and brought back under the same name, many times over, with the
+// user's hand on the wheel over the left gauge: the meter must find each new device and show
+// its music every time, however the pointer stirred in the silence between.
+class OutputRoundTripProgramTest : public ChosenSourceProgramTest {};
+
+TEST_F(OutputRoundTripProgramTest, EveryReturnOfTheChosenOutputIsMetered) {
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest({"--source=output:vu_other"}));
+    constexpr int kRounds = 50;
+    std::vector<int> missed;
+    for (int round = 1; round <= kRounds; ++round) {
+        // A notch up and one down in turn, so the volume stays clear of both ends.
+        const char* button = round % 2 == 1 ? "4" : "5";
+        run("xdotool " + pointerTo(400, 380) + " click " + button);
+        run("pactl unload-module " + module_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The hand resting on the mouse stirs it by a pixel while nothing plays.
+        run("xdotool " + pointerTo(401, 380));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        module_ = run("pactl load-module module-null-sink sink_name=vu_other rate=48000");
+        ASSERT_FALSE(module_.empty());
+        playTone("vu_other");
+        if (!waitForGaugesToMove()) {
+            missed.push_back(round);
+        }
+        ::kill(player_, SIGTERM);
+        ::waitpid(player_, nullptr, 0);
+        player_ = -1;
+    }
+    EXPECT_TRUE(missed.empty()) << missed.size() << " of " << kRounds
+                                << " returns not metered, the first in round " << missed.front()
+                                << "\n"
+                                << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
 // The program against a sound server of the test's own, which the test starts late, stops or
 // kills while music plays; the environment's server is never disturbed.
 class SoundServerFaultProgramTest : public MeteringProgramTest {
@@ -340,6 +375,23 @@ TEST_F(SoundServerFaultProgramTest, AStoppedServerLeavesTheMeterSilentAndRespons
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(close(), 0) << log();
     EXPECT_EQ(ReadINI("Position", "Left", folder_ / "vu.ini"), "340");
+}
+
+// The wheel reaches for the stopped server's volume; the pointer then stays over the gauge,
+// where the page keeps animating, and the music must still move the needles once it is back.
+TEST_F(SoundServerFaultProgramTest, AVolumeWheelDuringAStopLeavesMeteringToReturn) {
+    ASSERT_TRUE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    playMusic();
+    ASSERT_TRUE(waitForGaugesToMove()) << log();
+
+    server_.signal(SIGSTOP);
+    ASSERT_TRUE(waitForGaugesToRest()) << log();
+    run("xdotool " + pointerTo(400, 380) + " click --repeat 3 --delay 80 4");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    server_.signal(SIGCONT);
+    EXPECT_GE(secondsUntilGaugesMove("return_after_wheel_in_stop_ms"), 0.0) << log();
+    EXPECT_EQ(close(), 0) << log();
 }
 
 TEST_F(SoundServerFaultProgramTest, MeteringReturnsAfterEveryRestartAndLeavesNothingBehind) {

@@ -528,14 +528,20 @@ TEST_F(PageContractTest, InSilenceTheNeedlesFollowThePointer) {
     EXPECT_DOUBLE_EQ(meter(1).fpsMeterTargetValue, 0.25);
     page().dispatch({"mousemove", "", 928, 10, false, 0});
     EXPECT_DOUBLE_EQ(meter(0).fpsMeterTargetValue, 2);
-    // Levels from the host are ignored meanwhile.
-    ASSERT_TRUE(page().poke("VU", "50"));
+    // Silence from the host leaves the pointer in charge.
+    ASSERT_TRUE(page().poke("VU", "0"));
+    EXPECT_TRUE(g().mousemoving);
     EXPECT_DOUBLE_EQ(meter(0).fpsMeterTargetValue, 2);
-    EXPECT_DOUBLE_EQ(g().reallefttarget, 0);
     // Leaving the view hands over to the idle animation.
     page().dispatch({"mouseout", "", 0, 0, false, 0});
     EXPECT_FALSE(g().mousemoving);
     EXPECT_TRUE(g().screensaverrunning);
+    // Sound, on either side, takes the needles back though the pointer came in again and stays.
+    page().dispatch({"mousemove", "", 116, 10, false, 0});
+    ASSERT_TRUE(g().mousemoving);
+    ASSERT_TRUE(page().poke("VU2", "30"));
+    EXPECT_FALSE(g().mousemoving);
+    EXPECT_DOUBLE_EQ(meter(1).fpsMeterTargetValue, 30);
     // Once a level has come, the pointer no longer moves the needles.
     ASSERT_TRUE(page().poke("VU", "50"));
     page().dispatch({"mousemove", "", 116, 10, false, 0});
