@@ -38,10 +38,10 @@ std::string formatLevel(double dbfs) {
 }
 
 constexpr const char* kCaption = "Sorvane - Brivex";
-// The dialog's size in twips: 407 x 297 pixels at 96 dpi, the last rows holding the source list
-// and the start with the desktop.
+// The dialog's size in twips: 407 x 301 pixels at 96 dpi, the last rows holding the source list
+// and the start with the desktop, with the margin of the first row below the last.
 constexpr float kWidthTwips = 6105;
-constexpr float kHeightTwips = 4455;
+constexpr float kHeightTwips = 4515;
 
 // The color boxes are framed in dark gray, whatever the desktop's border color, so that a white
 // box stands out from a light dialog too.
@@ -90,6 +90,9 @@ std::string styleSheet(double scale) {
 .sorvane-options scale { padding: 0 $5; min-height: 0; }
 .sorvane-options scale trough { min-height: $3; }
 .sorvane-options scale slider { min-width: $10; min-height: $18; margin: -$8 -$5; }
+.sorvane-options spinbutton { min-height: 0; }
+.sorvane-options spinbutton entry { min-height: 0; min-width: 0; padding: 0 $3; }
+.sorvane-options spinbutton button { min-height: 0; min-width: 0; padding: 0 $2; }
 )";
     std::string css;
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -296,6 +299,9 @@ void Form2::buildControls() {
     meterZero.set_range(kLowestReferenceDbfs, kHighestReferenceDbfs);
     meterZero.set_increments(0.5, 1);
     meterZero.set_digits(1);
+    // Room for "-30.0" in the dialog's small font: a spin button otherwise asks for the width
+    // of its widest value in the toolkit's own padding, more than its slot.
+    meterZero.set_width_chars(4);
     meterZero.set_tooltip_text("The level in dBFS that reads 0: the reference of a VU, the "
                                "alignment level of a PPM");
     place(meterZero, 312, 272, 81, 21);

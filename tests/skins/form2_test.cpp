@@ -583,6 +583,36 @@ TEST_F(Form2Test, LongSkinNamesLeaveTheDialogsSize) {
     }
 }
 
+// The last row (start with the desktop, the Meter list and its zero) keeps to the boxes the
+// layout gives it, at the usual resolution and a high one: it ends where the source list above
+// it ends, and leaves the dialog's first row's margin below it.
+TEST_F(Form2Test, TheLastRowKeepsInsideTheDialogsMargins) {
+    for (const float tpp : {15.0f, 10.0f}) {
+        Form2& form = loadForm("Brivex\\", tpp);
+        form.show();
+        spinFor(0.2);
+        const Gtk::Allocation dialog = form.get_child()->get_allocation();
+        const Gtk::Allocation above = form.sourceList.get_allocation();
+        const int margin = form.Slider2[1].get_allocation().get_y();
+        for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
+                 &form.startWithDesktop, &form.meterList, &form.meterZero}) {
+            int width = 0;
+            int height = 0;
+            control->get_size_request(width, height);
+            const Gtk::Allocation box = control->get_allocation();
+            const std::string name = gtk_widget_get_name(control->gobj()) + std::string(" at ") +
+                                     std::to_string(box.get_x()) + "," +
+                                     std::to_string(box.get_y()) + ", " + std::to_string(tpp) +
+                                     " twips a pixel";
+            EXPECT_LE(box.get_width(), width) << name;
+            EXPECT_LE(box.get_height(), height) << name;
+            EXPECT_LE(box.get_x() + box.get_width(), above.get_x() + above.get_width()) << name;
+            EXPECT_LE(box.get_y() + box.get_height(), dialog.get_height() - margin) << name;
+        }
+        form_.reset();
+    }
+}
+
 TEST_F(Form2Test, DISABLED_Screenshot) {
     const float tpp = static_cast<float>(sorvane::twipsPerPixelX());
     Form2& form = loadForm("Brivex\\", tpp);
