@@ -433,6 +433,7 @@ void Form1::turnMeterZero(int notchesAway) {
     }
     setMeterSettings(turned);
     const double zero = *key == "Alignment" ? turned.alignmentDbfs : turned.referenceDbfs;
+    standardNeedles_.showZero(zero);
     char text[16];
     std::snprintf(text, sizeof text, "%g", zero);
     writeini("Meter", *key, text, settingsFile());

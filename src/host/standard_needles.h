@@ -6,6 +6,7 @@
 #include "meters/standard_meters.h"
 #include "page/page_access.h"
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -39,9 +40,13 @@ public:
     float GetChannelPeak(int channel) override;
     bool wakeOnSound(std::function<void()> wake) override;
 
+    // With the readout on, the right gauge shows the zero the wheel just set for a moment.
+    void showZero(double zeroDbfs);
+
 private:
     void listen(bool on);
     void followSkin();
+    void showReadout();
 
     PageAccess& page_;
     const std::filesystem::path programFolder_;
@@ -52,6 +57,11 @@ private:
     MeterReadings last_{};
     NeedleScale scale_ = NeedleScale::standardVu();
     std::string skin_;
+    // The skin's type: the highest sample peaks since the readout last changed.
+    std::array<float, 2> skinPeaks_{};
+    int ticksToReadout_ = 0;
+    std::string zeroText_;
+    int zeroTicksLeft_ = 0;
 };
 
 // The scale a skin's settings file prints, or the VU law where it names none; a text that
