@@ -288,7 +288,13 @@ void Form2::buildControls() {
     button(Command10, "_Cancel", 216, 224, 81, 17);
     button(Command3, "_OK", 304, 216, 89, 25);
     label(sourceLabel, "Source", 8, 252, 41, 17, &sourceList);
-    place(sourceList, 48, 248, 345, 21);
+    // The last row has no room left; the readout's box ends the source list's row.
+    place(sourceList, 48, 248, 269, 21);
+    meterReadout.set_label("Read_out");
+    meterReadout.set_use_underline(true);
+    meterReadout.set_tooltip_text("A line of digits on each gauge: the reading, the held true "
+                                  "peak and the short-term loudness");
+    place(meterReadout, 324, 250, 69, 17);
     startWithDesktop.set_label("Start with the desktop");
     place(startWithDesktop, 8, 274, 160, 17);
     label(meterLabel, "Meter", 176, 276, 33, 17, &meterList);
@@ -307,6 +313,7 @@ void Form2::buildControls() {
     place(meterZero, 312, 272, 81, 21);
     meterList.signal_changed().connect([this] { meterControlsChanged(); });
     meterZero.signal_value_changed().connect([this] { meterControlsChanged(); });
+    meterReadout.signal_toggled().connect([this] { meterControlsChanged(); });
     Label2.set_mnemonic_widget(Picture1[0]);
 
     separator_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -428,10 +435,12 @@ void Form2::saveoptions() {
     // A type given on the command line for one run is kept only once the user changes it.
     if (const MeterSettings meter = meter_.meterSettings();
         meter.type != meterAtOpen_.type || meter.referenceDbfs != meterAtOpen_.referenceDbfs ||
-        meter.alignmentDbfs != meterAtOpen_.alignmentDbfs) {
+        meter.alignmentDbfs != meterAtOpen_.alignmentDbfs ||
+        meter.readout != meterAtOpen_.readout) {
         ini.write("Meter", "Type", meterTypeName(meter.type));
         ini.write("Meter", "Reference", formatLevel(meter.referenceDbfs));
         ini.write("Meter", "Alignment", formatLevel(meter.alignmentDbfs));
+        ini.write("Meter", "Readout", meter.readout ? "1" : "0");
     }
     ini.save();
     skins_.saveskinoptions(true);
@@ -617,6 +626,7 @@ void Form2::showMeterSettings(const MeterSettings& settings) {
         meterZeroSource(settings.type) == ZeroSource::FullScale
             ? settings.referenceDbfs
             : meterZeroDbfs(settings.type, settings.referenceDbfs, settings.alignmentDbfs));
+    meterReadout.set_active(settings.readout);
     showingMeter_ = false;
 }
 
@@ -626,6 +636,7 @@ void Form2::meterControlsChanged() {
         return;
     }
     MeterSettings settings = meter_.meterSettings();
+    settings.readout = meterReadout.get_active();
     const MeterType type = kAllMeterTypes[row];
     if (type != settings.type) {
         // Another type shows its own zero.
