@@ -16,7 +16,7 @@ namespace {
 // readout changes about nine times a second.
 constexpr int kTicksPerReadout = 7;
 // How long the right gauge shows the zero the wheel set, in metering ticks.
-constexpr int kZeroTicks = static_cast<int>(1500 / kTimerResolutionMs);
+constexpr int kZeroTicks = static_cast<int>(kZeroShownMs / kTimerResolutionMs);
 
 } // namespace
 
@@ -134,6 +134,10 @@ void StandardNeedles::showZero(double zeroDbfs) {
     zeroText_ = zeroReadoutText(zeroDbfs);
     zeroTicksLeft_ = kZeroTicks;
     page_.setValue("readoutright", zeroText_);
+}
+
+void StandardNeedles::endZero() {
+    zeroTicksLeft_ = std::min(zeroTicksLeft_, 1);
 }
 
 bool StandardNeedles::wakeOnSound(std::function<void()> wake) {

@@ -42,6 +42,8 @@ public:
 
     // With the readout on, the right gauge shows the zero the wheel just set for a moment.
     void showZero(double zeroDbfs);
+    // The next tick shows the readings again.
+    void endZero();
 
 private:
     void listen(bool on);
@@ -63,6 +65,9 @@ private:
     std::string zeroText_;
     int zeroTicksLeft_ = 0;
 };
+
+// How long the right gauge's readout shows the zero the wheel set.
+inline constexpr int kZeroShownMs = 1500;
 
 // The scale a skin's settings file prints, or the VU law where it names none; a text that
 // names no scale is said in one warning line.
