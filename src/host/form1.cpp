@@ -145,6 +145,7 @@ Form1::~Form1() {
         g_source_remove(documentCompleteSource_);
     }
     focusRecheck_.disconnect();
+    zeroShown_.disconnect();
 }
 
 void Form1::load() {
@@ -433,6 +434,15 @@ void Form1::turnMeterZero(int notchesAway) {
     }
     setMeterSettings(turned);
     const double zero = *key == "Alignment" ? turned.alignmentDbfs : turned.referenceDbfs;
+    standardNeedles_.showZero(zero);
+    zeroShown_.disconnect();
+    zeroShown_ = Glib::signal_timeout().connect(
+        [this] {
+            standardNeedles_.endZero();
+            metering.resumeTicks();
+            return false;
+        },
+        kZeroShownMs);
     char text[16];
     std::snprintf(text, sizeof text, "%g", zero);
     writeini("Meter", *key, text, settingsFile());

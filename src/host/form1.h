@@ -162,6 +162,8 @@ private:
 
     int captionMargin_ = 0;
     sigc::connection focusRecheck_;
+    // Ends the wheel's zero on the readout; a meter at rest in silence has no tick to end it.
+    sigc::connection zeroShown_;
     // The options' effects on the page and this window.
     OptionEffects optionEffects_{options_, *this};
     SkinChoice skins_{*this, options_};

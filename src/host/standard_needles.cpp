@@ -1,13 +1,24 @@
 #include "host/standard_needles.h"
 
 #include "audio/audio_meter_information.h"
+#include "meters/level_line.h"
 #include "platform/ini_file.h"
+#include "platform/timer_resolution.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 namespace sorvane {
+namespace {
+
+// Digits that change 64 times a second cannot be read, and cost a text drawing each: the
+// readout changes about nine times a second.
+constexpr int kTicksPerReadout = 7;
+// How long the right gauge shows the zero the wheel set, in metering ticks.
+constexpr int kZeroTicks = static_cast<int>(kZeroShownMs / kTimerResolutionMs);
+
+} // namespace
 
 StandardNeedles::StandardNeedles(PageAccess& page, std::filesystem::path programFolder)
     : page_(page), programFolder_(std::move(programFolder)), meters_(settings_.type) {}
@@ -23,7 +34,9 @@ void StandardNeedles::meter(clsIAudioMeterInformation* source) {
 }
 
 ChannelPeakSource* StandardNeedles::peakSource() {
-    return standard() ? static_cast<ChannelPeakSource*>(this) : source_;
+    // The readout of the skin's type reads the source's peaks on their way to the needles.
+    const bool between = standard() || (settings_.readout && source_ != nullptr);
+    return between ? static_cast<ChannelPeakSource*>(this) : source_;
 }
 
 void StandardNeedles::apply(const MeterSettings& settings) {
@@ -33,6 +46,11 @@ void StandardNeedles::apply(const MeterSettings& settings) {
     meters_.setAlignmentDbfs(settings.alignmentDbfs);
     page_.setValue("standardneedle", standard() ? "1" : "0");
     page_.setValue("overloadlamp", standard() ? "00" : "");
+    if (!settings.readout) {
+        page_.setValue("readoutleft", "");
+        page_.setValue("readoutright", "");
+    }
+    ticksToReadout_ = 0;
     listen(standard());
 }
 
@@ -64,14 +82,62 @@ float StandardNeedles::GetChannelPeak(int channel) {
     if (channel < 0 || channel > 1) {
         throw std::out_of_range("a standard meter reads the left and right speakers");
     }
+    if (!standard()) {
+        const float peak = source_ != nullptr ? source_->GetChannelPeak(channel) : 0;
+        skinPeaks_[static_cast<std::size_t>(channel)] =
+            std::max(skinPeaks_[static_cast<std::size_t>(channel)], peak);
+        if (channel == 1) {
+            showReadout();
+        }
+        return peak;
+    }
     if (channel == 0) {
         followSkin();
         last_ = meters_.read();
         const char lamps[] = {last_.speakers[0].overload ? '1' : '0',
                               last_.speakers[1].overload ? '1' : '0', '\0'};
         page_.setValue("overloadlamp", lamps);
+        showReadout();
     }
     return static_cast<float>(scale_.fraction(last_.speakers[channel].needleDb));
+}
+
+void StandardNeedles::showReadout() {
+    if (!settings_.readout) {
+        return;
+    }
+    if (zeroTicksLeft_ > 0 && --zeroTicksLeft_ == 0) {
+        ticksToReadout_ = 0;
+    }
+    if (--ticksToReadout_ > 0) {
+        return;
+    }
+    ticksToReadout_ = kTicksPerReadout;
+    std::array<std::string, 2> texts;
+    for (int speaker = 0; speaker < 2; ++speaker) {
+        texts[static_cast<std::size_t>(speaker)] =
+            standard() ? readoutText(last_, speaker)
+                       : peakReadoutText(skinPeaks_[static_cast<std::size_t>(speaker)]);
+    }
+    skinPeaks_ = {};
+    if (zeroTicksLeft_ > 0) {
+        texts[1] = zeroText_;
+    }
+    page_.setValue("readoutleft", texts[0]);
+    page_.setValue("readoutright", texts[1]);
+}
+
+void StandardNeedles::showZero(double zeroDbfs) {
+    if (!settings_.readout) {
+        return;
+    }
+    zeroText_ = zeroReadoutText(zeroDbfs);
+    zeroTicksLeft_ = kZeroTicks;
+    page_.setValue("readoutright", zeroText_);
+}
+
+void StandardNeedles::endZero() {
+    zeroTicksLeft_ = std::min(zeroTicksLeft_, 1);
 }
 
 bool StandardNeedles::wakeOnSound(std::function<void()> wake) {

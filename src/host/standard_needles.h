@@ -6,6 +6,7 @@
 #include "meters/standard_meters.h"
 #include "page/page_access.h"
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -39,9 +40,15 @@ public:
     float GetChannelPeak(int channel) override;
     bool wakeOnSound(std::function<void()> wake) override;
 
+    // With the readout on, the right gauge shows the zero the wheel just set for a moment.
+    void showZero(double zeroDbfs);
+    // The next tick shows the readings again.
+    void endZero();
+
 private:
     void listen(bool on);
     void followSkin();
+    void showReadout();
 
     PageAccess& page_;
     const std::filesystem::path programFolder_;
@@ -52,7 +59,15 @@ private:
     MeterReadings last_{};
     NeedleScale scale_ = NeedleScale::standardVu();
     std::string skin_;
+    // The skin's type: the highest sample peaks since the readout last changed.
+    std::array<float, 2> skinPeaks_{};
+    int ticksToReadout_ = 0;
+    std::string zeroText_;
+    int zeroTicksLeft_ = 0;
 };
+
+// How long the right gauge's readout shows the zero the wheel set.
+inline constexpr int kZeroShownMs = 1500;
 
 // The scale a skin's settings file prints, or the VU law where it names none; a text that
 // names no scale is said in one warning line.

@@ -38,9 +38,9 @@ std::string levelLine(double seconds, const MeterReadings& readings) {
     std::string line = number(seconds, 1);
     for (const SpeakerReading& speaker : readings.speakers) {
         line += ' ';
-        line += number(
-            meterReadingInUnit(readings.type, heard(speaker.needleDb, kQuietestReadingDb)),
-            decimals);
+        line +=
+            number(meterReadingInUnit(readings.type, heard(speaker.needleDb, kQuietestReadingDb)),
+                   decimals);
         line += ' ';
         line += number(heard(speaker.truePeakDbtp, kQuietestReadingDb), 1);
     }
@@ -49,6 +49,24 @@ std::string levelLine(double seconds, const MeterReadings& readings) {
     line += ' ';
     line += number(heard(readings.shortTermLufs, kQuietestLufs), 1);
     return line;
+}
+
+std::string readoutText(const MeterReadings& readings, int speaker) {
+    const SpeakerReading& reading = readings.speakers.at(static_cast<std::size_t>(speaker));
+    const int decimals = readings.type == MeterType::PpmBbc ? 2 : 1;
+    return number(meterReadingInUnit(readings.type, heard(reading.needleDb, kQuietestReadingDb)),
+                  decimals) +
+           " " + std::string(meterScale(readings.type).unit) + "  " +
+           number(heard(reading.heldTruePeakDbtp, kQuietestReadingDb), 1) + " dBTP  " +
+           number(heard(readings.shortTermLufs, kQuietestLufs), 1) + " LUFS";
+}
+
+std::string peakReadoutText(double peak) {
+    return number(heard(20 * std::log10(peak), kQuietestReadingDb), 1) + " dBFS";
+}
+
+std::string zeroReadoutText(double zeroDbfs) {
+    return "Ref " + number(zeroDbfs, 1) + " dBFS";
 }
 
 std::string levelLineHeader(MeterType type) {

@@ -174,11 +174,12 @@ void FPSMeter::draw() {
     }
     drawTexts();
     if (page_.input(In::showmask) == "1") {
-        maskLayer_.draw(canvas_, fpsMeterisRight ? page_.images.maskRight : page_.images.mask, W,
-                        H, 0);
+        maskLayer_.draw(canvas_, fpsMeterisRight ? page_.images.maskRight : page_.images.mask, W, H,
+                        0);
     }
 
     drawLamp();
+    drawReadout();
 
     silence(T);
 
@@ -337,6 +338,24 @@ void FPSMeter::drawLamp() {
     const double y = 0.07 * height;
     canvas_.fillRect(x, y, side, side,
                      lit ? PageColor{255, 40, 30, 1} : PageColor{70, 10, 10, 0.7});
+}
+
+// The host's line of digits, in the lower part of the face above the needle's pivot, where the
+// built-in faces print nothing; in the clock's color, a third of the clock's size.
+void FPSMeter::drawReadout() {
+    const std::string& text = page_.input(fpsMeterisRight ? In::readoutright : In::readoutleft);
+    if (text.empty()) {
+        return;
+    }
+    const double fontPixels = 20 * page_.globals.vuscale * 4 / 3;
+    // As for the clock: a text taller than its gauge cannot show there.
+    if (fontPixels > height / 4) {
+        return;
+    }
+    const auto color = colorOf(page_, In::datecolor, 0.9);
+    canvas_.pixelsChanged();
+    readout_.draw(canvas_.context(), text, fontPixels, color.value_or(PageColor{255, 255, 255, 1}),
+                  width / 2, 0.62 * height);
 }
 
 // The held peak falls by a hundredth of the ceiling per frame and shows only while falling.

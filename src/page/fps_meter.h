@@ -50,6 +50,7 @@ private:
     void drawPeak(double T, double M, double B, bool inner, bool outer, double innerX,
                   double outerX);
     void drawLamp();
+    void drawReadout();
     void drawNeedle(double T, double C, double M);
     void drawOverlay();
     void drawTexts();
@@ -61,6 +62,7 @@ private:
     GaugeLayerCache hitLayer_;
     GaugeLayerCache maskLayer_;
     GaugeText text_;
+    GaugeText readout_;
     std::string volumeText_;
     std::unique_ptr<struct GaugePatterns> patterns_;
 };

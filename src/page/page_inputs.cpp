@@ -39,6 +39,8 @@ const std::array<InputSpec, kInputCount> kPageInputs{{
     {In::volumelevel, "volumelevel", "50", false},
     {In::standardneedle, "standardneedle", "0", false},
     {In::overloadlamp, "overloadlamp", "", false},
+    {In::readoutleft, "readoutleft", "", false},
+    {In::readoutright, "readoutright", "", false},
     {In::VU, "VU", "", true},
     {In::VU2, "VU2", "", true},
     {In::VUScale, "VUScale", "0.5", true},

@@ -49,6 +49,9 @@ enum class In : std::size_t {
     // The clip lamps of a standard meter, left then right: "10" lights the left one; empty
     // for none drawn.
     overloadlamp,
+    // The line of digits on the left and the right gauge; empty for none drawn.
+    readoutleft,
+    readoutright,
     // The form.
     VU,
     VU2,

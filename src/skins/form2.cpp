@@ -38,10 +38,10 @@ std::string formatLevel(double dbfs) {
 }
 
 constexpr const char* kCaption = "Sorvane - Brivex";
-// The dialog's size in twips: 407 x 297 pixels at 96 dpi, the last rows holding the source list
-// and the start with the desktop.
+// The dialog's size in twips: 407 x 301 pixels at 96 dpi, the last rows holding the source list
+// and the start with the desktop, with the margin of the first row below the last.
 constexpr float kWidthTwips = 6105;
-constexpr float kHeightTwips = 4455;
+constexpr float kHeightTwips = 4515;
 
 // The color boxes are framed in dark gray, whatever the desktop's border color, so that a white
 // box stands out from a light dialog too.
@@ -90,6 +90,9 @@ std::string styleSheet(double scale) {
 .sorvane-options scale { padding: 0 $5; min-height: 0; }
 .sorvane-options scale trough { min-height: $3; }
 .sorvane-options scale slider { min-width: $10; min-height: $18; margin: -$8 -$5; }
+.sorvane-options spinbutton { min-height: 0; }
+.sorvane-options spinbutton entry { min-height: 0; min-width: 0; padding: 0 $3; }
+.sorvane-options spinbutton button { min-height: 0; min-width: 0; padding: 0 $2; }
 )";
     std::string css;
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -285,7 +288,13 @@ void Form2::buildControls() {
     button(Command10, "_Cancel", 216, 224, 81, 17);
     button(Command3, "_OK", 304, 216, 89, 25);
     label(sourceLabel, "Source", 8, 252, 41, 17, &sourceList);
-    place(sourceList, 48, 248, 345, 21);
+    // The last row has no room left; the readout's box ends the source list's row.
+    place(sourceList, 48, 248, 269, 21);
+    meterReadout.set_label("Read_out");
+    meterReadout.set_use_underline(true);
+    meterReadout.set_tooltip_text("A line of digits on each gauge: the reading, the held true "
+                                  "peak and the short-term loudness");
+    place(meterReadout, 324, 250, 69, 17);
     startWithDesktop.set_label("Start with the desktop");
     place(startWithDesktop, 8, 274, 160, 17);
     label(meterLabel, "Meter", 176, 276, 33, 17, &meterList);
@@ -296,11 +305,15 @@ void Form2::buildControls() {
     meterZero.set_range(kLowestReferenceDbfs, kHighestReferenceDbfs);
     meterZero.set_increments(0.5, 1);
     meterZero.set_digits(1);
+    // Room for "-30.0" in the dialog's small font: a spin button otherwise asks for the width
+    // of its widest value in the toolkit's own padding, more than its slot.
+    meterZero.set_width_chars(4);
     meterZero.set_tooltip_text("The level in dBFS that reads 0: the reference of a VU, the "
                                "alignment level of a PPM");
     place(meterZero, 312, 272, 81, 21);
     meterList.signal_changed().connect([this] { meterControlsChanged(); });
     meterZero.signal_value_changed().connect([this] { meterControlsChanged(); });
+    meterReadout.signal_toggled().connect([this] { meterControlsChanged(); });
     Label2.set_mnemonic_widget(Picture1[0]);
 
     separator_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -422,10 +435,12 @@ void Form2::saveoptions() {
     // A type given on the command line for one run is kept only once the user changes it.
     if (const MeterSettings meter = meter_.meterSettings();
         meter.type != meterAtOpen_.type || meter.referenceDbfs != meterAtOpen_.referenceDbfs ||
-        meter.alignmentDbfs != meterAtOpen_.alignmentDbfs) {
+        meter.alignmentDbfs != meterAtOpen_.alignmentDbfs ||
+        meter.readout != meterAtOpen_.readout) {
         ini.write("Meter", "Type", meterTypeName(meter.type));
         ini.write("Meter", "Reference", formatLevel(meter.referenceDbfs));
         ini.write("Meter", "Alignment", formatLevel(meter.alignmentDbfs));
+        ini.write("Meter", "Readout", meter.readout ? "1" : "0");
     }
     ini.save();
     skins_.saveskinoptions(true);
@@ -611,6 +626,7 @@ void Form2::showMeterSettings(const MeterSettings& settings) {
         meterZeroSource(settings.type) == ZeroSource::FullScale
             ? settings.referenceDbfs
             : meterZeroDbfs(settings.type, settings.referenceDbfs, settings.alignmentDbfs));
+    meterReadout.set_active(settings.readout);
     showingMeter_ = false;
 }
 
@@ -620,6 +636,7 @@ void Form2::meterControlsChanged() {
         return;
     }
     MeterSettings settings = meter_.meterSettings();
+    settings.readout = meterReadout.get_active();
     const MeterType type = kAllMeterTypes[row];
     if (type != settings.type) {
         // Another type shows its own zero.

@@ -70,6 +70,8 @@ public:
     Gtk::Label meterLabel;
     Gtk::ComboBoxText meterList;
     Gtk::SpinButton meterZero;
+    // The line of digits on each gauge; applies at once, OK keeps it.
+    Gtk::CheckButton meterReadout;
 
     // The questions the dialog asks, replaceable so tests can answer them.
     std::function<std::string(const std::string& prompt, const std::string& title,

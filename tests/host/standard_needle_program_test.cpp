@@ -226,5 +226,42 @@ TEST_F(StandardNeedleProgramTest, TheRightWheelTurnsTheReferenceAndKeepsIt) {
     EXPECT_EQ(close(), 0) << log();
 }
 
+// With the readout on, the zero the wheel set shows on the right gauge's line of digits for a
+// moment, and then the reading comes back.
+TEST_F(StandardNeedleProgramTest, TheWheelsZeroShowsOnTheReadoutAndGoes) {
+    writeini("Meter", "Readout", "1", folder_ / "vu.ini");
+    start({"--meter=vu"});
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    const std::string meter = window("Sorvane - Brivex");
+    const Geometry at = geometryOf(meter);
+    const int gaugeWidth = at.width / 2;
+    const auto band = [&] {
+        return windowPixels(meter, gaugeWidth + gaugeWidth * 3 / 10, at.height * 56 / 100,
+                            gaugeWidth * 4 / 10, at.height * 8 / 100);
+    };
+    const auto differs = [](const std::vector<unsigned char>& a,
+                            const std::vector<unsigned char>& b) {
+        int changed = 0;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            changed += std::abs(a[i] - b[i]) > 40;
+        }
+        return changed > 30;
+    };
+    std::vector<unsigned char> reading;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            reading = band();
+            return differs(reading, std::vector<unsigned char>(reading.size(), reading[0]));
+        },
+        10))
+        << "no digits on the right gauge";
+    run("xdotool " + pointerTo(at.x + at.width * 3 / 4, at.y + at.height / 2) +
+        " click 4 mousemove 5 5");
+    EXPECT_TRUE(waitFor([&] { return differs(band(), reading); }, 10)) << "the zero did not show";
+    EXPECT_TRUE(waitFor([&] { return !differs(band(), reading); }, 10)) << "the zero stayed";
+    EXPECT_EQ(close(), 0) << log();
+}
+
 } // namespace
 } // namespace sorvane::testing

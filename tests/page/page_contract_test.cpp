@@ -26,7 +26,8 @@ const std::map<std::string, std::string> kInitialInputs = {
     {"showbarsfillcolor", "0"}, {"peakwavecolor", "255, 255, 255"}, {"maskcolor", "#00B140"},
     {"maskcolorrgb", "1"}, {"showneedlewidth", "100"}, {"showneedleheight", "100"},
     {"vibratepixels", "50"}, {"barswidth", "26"}, {"peakwavewidth", "15"}, {"autogain", "0"},
-    {"volumelevel", "50"}, {"standardneedle", "0"}, {"overloadlamp", ""}};
+    {"volumelevel", "50"}, {"standardneedle", "0"}, {"overloadlamp", ""},
+    {"readoutleft", ""}, {"readoutright", ""}};
 // clang-format on
 
 TEST_F(PageContractTest, EveryInputStartsWithItsValueAndRoundTrips) {

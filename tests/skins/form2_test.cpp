@@ -583,6 +583,37 @@ TEST_F(Form2Test, LongSkinNamesLeaveTheDialogsSize) {
     }
 }
 
+// The last row (start with the desktop, the Meter list and its zero) keeps to the boxes the
+// layout gives it, at the usual resolution and a high one: it ends where the OK button above it
+// ends, and leaves the dialog's first row's margin below it.
+TEST_F(Form2Test, TheLastRowKeepsInsideTheDialogsMargins) {
+    for (const float tpp : {15.0f, 10.0f}) {
+        Form2& form = loadForm("Brivex\\", tpp);
+        form.show();
+        spinFor(0.2);
+        const Gtk::Allocation dialog = form.get_child()->get_allocation();
+        const Gtk::Allocation above = form.Command3.get_allocation();
+        const int margin = form.Slider2[1].get_allocation().get_y();
+        for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
+                 &form.startWithDesktop, &form.meterList, &form.meterZero, &form.meterReadout,
+                 &form.sourceList}) {
+            int width = 0;
+            int height = 0;
+            control->get_size_request(width, height);
+            const Gtk::Allocation box = control->get_allocation();
+            const std::string name = gtk_widget_get_name(control->gobj()) + std::string(" at ") +
+                                     std::to_string(box.get_x()) + "," +
+                                     std::to_string(box.get_y()) + ", " + std::to_string(tpp) +
+                                     " twips a pixel";
+            EXPECT_LE(box.get_width(), width) << name;
+            EXPECT_LE(box.get_height(), height) << name;
+            EXPECT_LE(box.get_x() + box.get_width(), above.get_x() + above.get_width()) << name;
+            EXPECT_LE(box.get_y() + box.get_height(), dialog.get_height() - margin) << name;
+        }
+        form_.reset();
+    }
+}
+
 TEST_F(Form2Test, DISABLED_Screenshot) {
     const float tpp = static_cast<float>(sorvane::twipsPerPixelX());
     Form2& form = loadForm("Brivex\\", tpp);
@@ -646,6 +677,30 @@ TEST_F(Form2Test, TheMeterListAndItsZeroApplyAtOnceAndOnlyOKKeepsThem) {
     EXPECT_EQ(ReadINI("Meter", "Type", ini), "PPM DIN");
     EXPECT_EQ(ReadINI("Meter", "Alignment", ini), "-9");
     EXPECT_EQ(ReadINI("Meter", "Reference", ini), "-18");
+}
+
+// The readout box turns the gauges' digits on at once, Cancel takes them off again, OK keeps
+// them in vu.ini beside the type.
+TEST_F(Form2Test, TheReadoutBoxAppliesAtOnceAndOnlyOKKeepsIt) {
+    Form2& form = loadForm("Brivex\\");
+    meter_->meter_ = {MeterType::Vu, -18, -20, false};
+    form.show();
+    EXPECT_FALSE(form.meterReadout.get_active());
+    form.meterReadout.set_active(true);
+    EXPECT_TRUE(meter_->meter_.readout);
+    EXPECT_EQ(meter_->meter_.type, MeterType::Vu);
+    form.Command10.clicked();
+    EXPECT_FALSE(meter_->meter_.readout);
+    const fs::path ini = meter_->settingsFile();
+    EXPECT_EQ(ReadINI("Meter", "Readout", ini), "");
+
+    form.show();
+    form.meterReadout.set_active(true);
+    form.meterList.set_active_text("K-20");
+    EXPECT_TRUE(meter_->meter_.readout) << "another type keeps the readout";
+    form.Command3.clicked();
+    EXPECT_EQ(ReadINI("Meter", "Readout", ini), "1");
+    EXPECT_EQ(ReadINI("Meter", "Type", ini), "K-20");
 }
 
 } // namespace
