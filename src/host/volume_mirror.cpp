@@ -20,6 +20,7 @@ public:
         volume_.SetMasterVolumeLevelScalar(level);
     }
     void SetMute(int mute) override { volume_.SetMute(mute); }
+    bool found() const override { return volume_.lastResult() == CAudioEndpointVolume::kResultOk; }
 
 private:
     CAudioEndpointVolume volume_;
@@ -54,6 +55,11 @@ void VolumeMirror::sync() {
         }
         volume_ = factory_();
         const float scalar = volume_->GetMasterVolumeLevelScalar();
+        // A device that went away has no volume, not a volume of 0: the level stays as it
+        // was, so a notch of the wheel just after the device returns starts from its volume.
+        if (!volume_->found()) {
+            return;
+        }
         // Half to even, as every rounding to an integer here.
         setLevel(static_cast<int>(std::nearbyint(scalar * 100.0f)));
     } catch (const std::exception& error) {

@@ -15,6 +15,8 @@ public:
     virtual float GetMasterVolumeLevelScalar() = 0;
     virtual void SetMasterVolumeLevelScalar(float level) = 0;
     virtual void SetMute(int mute) = 0;
+    // False after a read that found nothing metered to read: its level then means nothing.
+    virtual bool found() const { return true; }
 };
 
 // The volume level, 0 to 100, mirroring the master volume of what is metered (the default

@@ -31,6 +31,7 @@ struct FakeDevice {
     float scalar = 0;
     bool muted = true;
     bool failing = false;
+    bool gone = false;
 };
 
 class RecordingVolume : public VolumeControl {
@@ -54,6 +55,7 @@ public:
         log_.push_back("mute " + std::to_string(mute));
         device_.muted = mute != 0;
     }
+    bool found() const override { return !device_.gone; }
 
 private:
     FakeDevice& device_;
@@ -129,6 +131,23 @@ TEST_F(VolumeMirrorTest, NoDeviceLeavesTheLevelAndThePageAlone) {
     mirror.sync();
     EXPECT_EQ(mirror.level(), 0);
     EXPECT_TRUE(page.writes("volumelevel").empty());
+}
+
+TEST_F(VolumeMirrorTest, ADeviceThatWentAwayKeepsItsLevelForTheWheelWhenItReturns) {
+    device.scalar = 0.51f;
+    mirror.sync();
+    device = {.scalar = 0, .muted = false, .gone = true};
+    log.clear();
+    mirror.sync();
+    mirror.sync();
+    EXPECT_EQ(mirror.level(), 51);
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "read", "create", "read"}))
+        << "nothing written to the device or the page while it is away";
+
+    // Back with its volume, and a notch of the wheel before the next tick.
+    device = {.scalar = 0.51f, .muted = false};
+    mirror.setLevel(mirror.level() + 1);
+    EXPECT_FLOAT_EQ(device.scalar, 0.52f);
 }
 
 TEST_F(VolumeMirrorTest, AWriteBeforeThePageLoadsFollowsOnceItIsThere) {
