@@ -218,8 +218,14 @@ TEST_F(StandardNeedleProgramTest, TheRightWheelTurnsTheReferenceAndKeepsIt) {
     const Geometry at = geometryOf(meter);
     const fs::path settings = folder_ / "vu.ini";
     // Three notches away from the user, one toward.
-    run("xdotool " + pointerTo(at.x + at.width * 3 / 4, at.y + at.height / 2) +
-        " click 4 sleep 0.2 click 4 sleep 0.2 click 4 sleep 0.2 click 5");
+    const std::string turn = "xdotool " + pointerTo(at.x + at.width * 3 / 4, at.y + at.height / 2) +
+                             " click 4 sleep 0.2 click 4 sleep 0.2 click 4 sleep 0.2 click 5";
+    run(turn);
+    // Notches sent before the meter takes the pointer are lost together; then none has moved
+    // the zero yet, and the turn is made again.
+    if (!waitFor([&] { return !ReadINI("Meter", "Reference", settings).empty(); }, 5)) {
+        run(turn);
+    }
     EXPECT_TRUE(waitFor([&] { return ReadINI("Meter", "Reference", settings) == "-19"; }, 10))
         << "Reference=" << ReadINI("Meter", "Reference", settings) << "\n"
         << log();
