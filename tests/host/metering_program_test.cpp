@@ -127,7 +127,7 @@ TEST_F(MeteringProgramTest, TheMeterFollowsTheDefaultOutputToAnotherDevice) {
 TEST_F(MeteringProgramTest, MinimizedTheRecordingRestsThroughSoundAndFlowsOnRestore) {
     ASSERT_NO_FATAL_FAILURE(startAndLetRest());
     ASSERT_TRUE(waitFor([] { return soundtest::meterRecordingCorked("yes"); }, 10)) << log();
-    run("xdotool windowminimize --sync " + meterWindow_);
+    ASSERT_TRUE(minimizeWindow(meterWindow_));
 
     ASSERT_NO_FATAL_FAILURE(playLongTone());
     // A meter in view wakes its recording as soon as the server reports the player.
@@ -147,7 +147,7 @@ TEST_F(MeteringProgramTest, MinimizedWithTheBurnInGuardOnTheRecordingFlows) {
     ASSERT_NO_FATAL_FAILURE(startAndLetRest());
     ASSERT_NO_FATAL_FAILURE(playLongTone());
     ASSERT_TRUE(waitFor([] { return soundtest::meterRecordingCorked("no"); }, 10)) << log();
-    run("xdotool windowminimize --sync " + meterWindow_);
+    ASSERT_TRUE(minimizeWindow(meterWindow_));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(soundtest::meterRecordingCorked("no")) << "the guard's level stopped";
     run("xdotool windowactivate --sync " + meterWindow_);
