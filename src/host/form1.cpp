@@ -361,11 +361,7 @@ void Form1::useMeter(std::unique_ptr<clsIAudioMeterInformation> meter) {
 }
 
 void Form1::readMeterSettings() {
-    const IniDocument file(settingsFile());
-    const MeterSettings stored =
-        meterSettingsFromText(file.read("Meter", "Type"), file.read("Meter", "Reference"),
-                              file.read("Meter", "Alignment"), file.read("Meter", "Readout"));
-    standardNeedles_.apply(chosenFor(stored, meterForThisRun_));
+    standardNeedles_.apply(chosenFor(storedMeterSettings(settingsFile()), meterForThisRun_));
     meteringLoop.setMeter(standardNeedles_.peakSource());
 }
 
