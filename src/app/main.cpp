@@ -271,8 +271,8 @@ int main(int argc, char** argv) {
                                        folder.kept ? sorvane::StartupWrites::Everything
                                                    : sorvane::StartupWrites::DefaultSkinOnly);
     Gtk::Main kit(argc, argv);
-    sorvane::Form1 form(folder, startupFiles, {executablePath(argv[0]), line.name, line.source},
-                        line.meter);
+    sorvane::Form1 form(folder, startupFiles,
+                        {executablePath(argv[0]), line.name, line.source, line.meter});
     form.load();
     form.show();
     instance.onHandOver(
