@@ -1,7 +1,10 @@
 // What the page's drawing costs on this machine, without a window or a main loop: one gauge
 // frame and a frame pair (left then right, as each tick pokes them) of the Brivex skin at the
-// scale the meter is often used at, fed a music-like level; and the needle with its trail of
-// ghosts alone, drawn by the page's blitter and, for comparison, by cairo's general path.
+// scale the meter is often used at, fed a music-like level; the needle with its trail of
+// ghosts alone, drawn by the page's blitter and, for comparison, by cairo's general path; and
+// what each layer of a gauge frame costs, as the difference between a frame with every layer
+// (the clip lamp and the readout too) and one with that layer's settings off, printed as a
+// table at the end.
 //
 //   build/bench/bench_page_draw [--benchmark_filter=REGEX] [--benchmark_repetitions=N]
 
@@ -14,7 +17,10 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -102,10 +108,13 @@ struct BrivexPage {
     std::unique_ptr<PageConsole> console;
     std::size_t frame = 0;
 
-    BrivexPage() {
+    // `more`: console lines after the skin's setup, such as layers switched on or off.
+    explicit BrivexPage(const std::vector<std::string>& more = {}) {
         console = std::make_unique<PageConsole>(std::string(SORVANE_SOURCE_DIR) + "/resources", out,
                                                 errors);
-        for (const char* line : kBrivexSetup) {
+        std::vector<std::string> lines(std::begin(kBrivexSetup), std::end(kBrivexSetup));
+        lines.insert(lines.end(), more.begin(), more.end());
+        for (const std::string& line : lines) {
             if (!console->run(line)) {
                 std::fprintf(stderr, "bench_page_draw: %s", errors.str().c_str());
                 std::exit(1);
@@ -235,6 +244,104 @@ void NeedleCairo(benchmark::State& state) {
 }
 BENCHMARK(NeedleCairo)->Arg(26)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// The layers of a gauge frame, each with the settings that take it away. The page is driven
+// only through its inputs, so the table stays valid whatever the drawing does inside.
+struct Layer {
+    const char* name;
+    std::vector<std::string> off;
+};
+const Layer kLayers[] = {
+    // The lit face and its flash are drawn only over the face.
+    {"face+lit face", {"set showguage 0"}},
+    {"bars",
+     {"set showbarsinner 0", "set showbarsouter 0", "set showbarsfill 0", "set showpeakdrop 0"}},
+    {"needle+trail", {"set showneedle 0"}},
+    {"wave", {"set showpeakwave 0"}},
+    {"mask/overlay", {"set showmask 0", "set showinterlacedsmooth 0"}},
+    {"texts", {"poke showdate 0"}},
+    {"lamp+readout", {"set overloadlamp ", "set readoutleft ", "set readoutright "}},
+};
+// A standard meter's lamps and digits on top of the skin's own layers, as with Readout=1.
+const std::vector<std::string> kLampAndReadout = {
+    "set overloadlamp 10", "set readoutleft -3.2 VU  -8.1 dBTP  -14.2 LUFS",
+    "set readoutright -4.0 VU  -9.3 dBTP  -14.2 LUFS"};
+
+const std::string kEveryLayer = "LayerCost/every layer";
+
+void registerLayerCosts() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> frames{
+        {kEveryLayer, kLampAndReadout}};
+    for (const Layer& layer : kLayers) {
+        std::vector<std::string> lines = kLampAndReadout;
+        lines.insert(lines.end(), layer.off.begin(), layer.off.end());
+        frames.emplace_back(std::string("LayerCost/without ") + layer.name, lines);
+    }
+    for (const auto& [name, lines] : frames) {
+        benchmark::RegisterBenchmark(name.c_str(), [lines = lines](benchmark::State& state) {
+            BrivexPage page(lines);
+            for (auto _ : state) {
+                page.pokeLeft();
+                ++page.frame;
+            }
+        })->Unit(benchmark::kMicrosecond);
+    }
+}
+
+// The console's report, then each layer's share of a frame from the fastest repetition of each
+// frame (the least disturbed by the rest of the machine).
+class LayerCostReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            const double us = run.GetAdjustedRealTime();
+            if (name.rfind("LayerCost/", 0) == 0 &&
+                (!fastest_.count(name) || us < fastest_[name])) {
+                fastest_[name] = us;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printLayerCosts() const {
+        const auto every = fastest_.find(kEveryLayer);
+        if (every == fastest_.end()) {
+            return;
+        }
+        std::printf("\nOne gauge frame of Brivex with the lamp and the readout: %.1f us\n",
+                    every->second);
+        std::printf("%-16s %10s %8s\n", "layer", "us/frame", "share");
+        for (const Layer& layer : kLayers) {
+            const auto without = fastest_.find(std::string("LayerCost/without ") + layer.name);
+            if (without == fastest_.end()) {
+                continue;
+            }
+            const double cost = every->second - without->second;
+            std::printf("%-16s %10.1f %7.1f%%\n", layer.name, cost, 100 * cost / every->second);
+        }
+        // A layer taken away also changes what the others cost (a face that is not drawn needs
+        // no blend under the wave), so the shares need not add up to the whole.
+        std::printf("(each: the frame with every layer less the frame without that one)\n");
+    }
+
+private:
+    std::map<std::string, double> fastest_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerLayerCosts();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    LayerCostReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printLayerCosts();
+    benchmark::Shutdown();
+    return 0;
+}
