@@ -98,10 +98,12 @@ public:
 
     std::chrono::milliseconds tail() const override { return meters_.tail(); }
 
-    // Frames delivered since the first sound began.
-    std::size_t framesSinceFirstSound() {
+    // Seconds delivered since the first sound began.
+    double secondsSinceFirstSound() {
         std::lock_guard lock(mutex_);
-        return stretches_.empty() ? 0 : received_ - stretches_.front().first;
+        return stretches_.empty()
+                   ? 0
+                   : static_cast<double>(received_ - stretches_.front().first) / rate_;
     }
 
     Recording recording() {
@@ -194,13 +196,8 @@ public:
     // Plays the file into the sink and waits until the monitor has delivered it to its end.
     TimedReadings::Recording play(const std::string& file, double secondsAfterFirstSound) {
         soundtest::play(file, {"--device=" + name_})->waitForExit();
-        waitUntil(
-            [&] {
-                const TimedReadings::Recording sofar = readings_.recording();
-                return sofar.rate > 0 && static_cast<double>(readings_.framesSinceFirstSound()) >=
-                                             secondsAfterFirstSound * sofar.rate;
-            },
-            10s);
+        waitUntil([&] { return readings_.secondsSinceFirstSound() >= secondsAfterFirstSound; },
+                  10s);
         return readings_.recording();
     }
 
