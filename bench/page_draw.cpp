@@ -4,7 +4,7 @@
 // ghosts alone, drawn by the page's blitter and, for comparison, by cairo's general path; and
 // what each layer of a gauge frame costs, as the difference between a frame with every layer
 // (the clip lamp and the readout too) and one with that layer's settings off, printed as a
-// table at the end.
+// table at the end (--benchmark_filter=none for the table alone).
 //
 //   build/bench/bench_page_draw [--benchmark_filter=REGEX] [--benchmark_repetitions=N]
 
@@ -14,13 +14,14 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -266,82 +267,58 @@ const std::vector<std::string> kLampAndReadout = {
     "set overloadlamp 10", "set readoutleft -3.2 VU  -8.1 dBTP  -14.2 LUFS",
     "set readoutright -4.0 VU  -9.3 dBTP  -14.2 LUFS"};
 
-const std::string kEveryLayer = "LayerCost/every layer";
-
-void registerLayerCosts() {
-    std::vector<std::pair<std::string, std::vector<std::string>>> frames{
-        {kEveryLayer, kLampAndReadout}};
+// Frames of every page taken in turn, a few at a time, so that the rest of the machine weighs
+// on each page alike; the median of each page's rounds.
+void printLayerCosts() {
+    std::vector<std::unique_ptr<BrivexPage>> pages;
+    pages.push_back(std::make_unique<BrivexPage>(kLampAndReadout));
     for (const Layer& layer : kLayers) {
         std::vector<std::string> lines = kLampAndReadout;
         lines.insert(lines.end(), layer.off.begin(), layer.off.end());
-        frames.emplace_back(std::string("LayerCost/without ") + layer.name, lines);
+        pages.push_back(std::make_unique<BrivexPage>(lines));
     }
-    for (const auto& [name, lines] : frames) {
-        benchmark::RegisterBenchmark(name.c_str(), [lines = lines](benchmark::State& state) {
-            BrivexPage page(lines);
-            for (auto _ : state) {
-                page.pokeLeft();
-                ++page.frame;
+    constexpr int kRounds = 300;
+    constexpr int kFramesPerRound = 4;
+    std::vector<std::vector<double>> us(pages.size());
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int f = 0; f < kFramesPerRound; ++f) {
+                pages[p]->pokeLeft();
+                ++pages[p]->frame;
             }
-        })->Unit(benchmark::kMicrosecond);
+            const std::chrono::duration<double, std::micro> took =
+                std::chrono::steady_clock::now() - start;
+            us[p].push_back(took.count() / kFramesPerRound);
+        }
     }
+    std::vector<double> median;
+    for (std::vector<double>& rounds : us) {
+        std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
+        median.push_back(rounds[kRounds / 2]);
+    }
+    std::printf("\nOne gauge frame of Brivex with the lamp and the readout: %.1f us (median of %d "
+                "rounds, every page in turn)\n",
+                median[0], kRounds);
+    std::printf("%-16s %10s %8s\n", "layer", "us/frame", "share");
+    for (std::size_t i = 0; i < std::size(kLayers); ++i) {
+        const double cost = median[0] - median[i + 1];
+        std::printf("%-16s %10.1f %7.1f%%\n", kLayers[i].name, cost, 100 * cost / median[0]);
+    }
+    // A layer taken away also changes what the others cost (a face that is not drawn needs no
+    // blend under the wave), so the shares need not add up to the whole.
+    std::printf("(each: the frame with every layer less the frame without that one)\n");
 }
-
-// The console's report, then each layer's share of a frame from the fastest repetition of each
-// frame (the least disturbed by the rest of the machine).
-class LayerCostReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
-            }
-            const std::string name = run.run_name.str();
-            const double us = run.GetAdjustedRealTime();
-            if (name.rfind("LayerCost/", 0) == 0 &&
-                (!fastest_.count(name) || us < fastest_[name])) {
-                fastest_[name] = us;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printLayerCosts() const {
-        const auto every = fastest_.find(kEveryLayer);
-        if (every == fastest_.end()) {
-            return;
-        }
-        std::printf("\nOne gauge frame of Brivex with the lamp and the readout: %.1f us\n",
-                    every->second);
-        std::printf("%-16s %10s %8s\n", "layer", "us/frame", "share");
-        for (const Layer& layer : kLayers) {
-            const auto without = fastest_.find(std::string("LayerCost/without ") + layer.name);
-            if (without == fastest_.end()) {
-                continue;
-            }
-            const double cost = every->second - without->second;
-            std::printf("%-16s %10.1f %7.1f%%\n", layer.name, cost, 100 * cost / every->second);
-        }
-        // A layer taken away also changes what the others cost (a face that is not drawn needs
-        // no blend under the wave), so the shares need not add up to the whole.
-        std::printf("(each: the frame with every layer less the frame without that one)\n");
-    }
-
-private:
-    std::map<std::string, double> fastest_;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    registerLayerCosts();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    LayerCostReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printLayerCosts();
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printLayerCosts();
     return 0;
 }
