@@ -140,7 +140,7 @@ TEST_F(LevelPrintingProgramTest, AToneAtTheZeroLevelReadsZeroOnEachTypeAndItsTru
     struct Case {
         std::vector<std::string> arguments;
         double reading;
-        // The [Meter] lines of the program folder's vu.ini; none: the build folder's program.
+        // The [Meter] lines of the program folder's vu.ini.
         std::string stored;
     };
     // A -18 dBFS sine: the default reference and alignment; K meters read its RMS against
@@ -163,8 +163,10 @@ TEST_F(LevelPrintingProgramTest, AToneAtTheZeroLevelReadsZeroOnEachTypeAndItsTru
     const std::string tone = makeSine("zero-level", 1000, -18, 4);
     ASSERT_FALSE(tone.empty());
     std::vector<std::unique_ptr<Printer>> printers;
+    // Whatever a vu.ini beside the build's program says stays out of the cases that store none.
+    const std::string unstored = programWithMeter("");
     for (const Case& c : cases) {
-        const std::string program = c.stored.empty() ? SORVANE_BINARY : programWithMeter(c.stored);
+        const std::string program = c.stored.empty() ? unstored : programWithMeter(c.stored);
         ASSERT_FALSE(program.empty());
         printers.push_back(std::make_unique<Printer>(c.arguments, program));
     }
