@@ -35,7 +35,7 @@ TEST_F(ReadoutTest, ChangesAboutTenTimesASecondAndGoesWithTheBox) {
     needles.apply({MeterType::Vu, -18, -20, true});
     tick();
     EXPECT_EQ(shown("readoutleft"), "-inf VU  -inf dBTP  -inf LUFS");
-    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  -inf LUFS");
+    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  I -inf LUFS");
     const long before = writesOf("readoutleft");
     tick(64);
     EXPECT_GE(writesOf("readoutleft") - before, 8);
@@ -61,7 +61,7 @@ TEST_F(ReadoutTest, TheWheelsZeroShowsOnTheRightGaugeAndGoes) {
     EXPECT_EQ(shown("readoutright"), "Ref -18.5 dBFS");
     EXPECT_EQ(shown("readoutleft"), "-inf VU  -inf dBTP  -inf LUFS");
     tick(10);
-    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  -inf LUFS");
+    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  I -inf LUFS");
 
     needles.apply({MeterType::Vu, -18.5, -20, false});
     needles.showZero(-19);
