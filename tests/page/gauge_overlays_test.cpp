@@ -2,12 +2,16 @@
 
 #include "page/gauge_overlays.h"
 
+#include "page_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace sorvane {
 namespace {
+
+using testing::PageTest;
 
 TEST(GaugeOverlaysTest, PlacesReadBackFromTheirTextsAndOddTextsReadAsNone) {
     EXPECT_EQ(parseReadoutPlace(readoutPlaceText({0.25, 0.875})), (ReadoutPlace{0.25, 0.875}));
@@ -75,6 +79,51 @@ TEST(GaugeOverlaysTest, TheHaloSetsTheTextOffTheFace) {
     EXPECT_EQ(onAmber.red, 255) << "a dark text gets a light halo";
     EXPECT_GT(onBlack.alpha, onAmber.alpha);
     EXPECT_NEAR(onBlack.alpha, 0.85, 1e-9) << "no stronger than that: a halo, not a plate";
+}
+
+using GaugeOverlaysPageTest = PageTest;
+
+// The right gauge's digits stand where the skin says, mirrored, and are an element of their
+// own for the pointer while they show; the clip lamp follows its place too.
+TEST_F(GaugeOverlaysPageTest, TheSkinsPlacesMoveTheDigitsAndTheLamp) {
+    FPSMeter& right = meter(1);
+    const double offset = canvas(0).width();
+    const auto elementAt = [&](double x, double y) {
+        events_.clear();
+        page().dispatch({"mousedown", "", offset + x, y, false, 0});
+        return events_.empty() ? std::string("?") : events_.back().sourceId;
+    };
+    ASSERT_TRUE(page().setValue("readoutright", "-1.0 VU  -3.0 dBTP  I -23.0 LUFS"));
+    const struct {
+        const char* place;
+        double x; // the line's centre on the right gauge, a fraction of its width
+        double y; // its baseline
+    } places[] = {{"", 0.5, 0.9}, {"0.3 0.4", 0.7, 0.4}, {"0.3 1.4", 0.5, 0.9}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        ASSERT_TRUE(page().setValue("readoutplace", p.place));
+        right.draw();
+        const OverlayBox box = right.readoutBox();
+        ASSERT_GT(box.width, right.width / 4);
+        EXPECT_NEAR(box.left + box.width / 2, p.x * right.width, 2);
+        EXPECT_GT(box.top + box.height, p.y * right.height);
+        EXPECT_LT(box.top, p.y * right.height - 5);
+        EXPECT_EQ(elementAt(box.left + box.width / 2, box.top + box.height / 2), "readoutright");
+        EXPECT_EQ(elementAt(box.left - 2, box.top + box.height / 2), "FPSCanvas2");
+    }
+    const OverlayBox shown = right.readoutBox();
+    ASSERT_TRUE(page().setValue("readoutright", ""));
+    right.draw();
+    EXPECT_EQ(elementAt(shown.left + shown.width / 2, shown.top + shown.height / 2), "FPSCanvas2");
+
+    ASSERT_TRUE(page().setValue("overloadlamp", "01"));
+    for (const auto& [place, x, y] : {std::tuple{"", 1 - 0.9225, 0.1}, {"0.2 0.5 0.05", 0.8, 0.5}}) {
+        SCOPED_TRACE(place);
+        ASSERT_TRUE(page().setValue("lampplace", place));
+        right.draw();
+        const testing::Rgba lit = testing::pixel(canvas(1), x * right.width, y * right.height);
+        EXPECT_EQ(lit, (testing::Rgba{255, 40, 30, 255}));
+    }
 }
 
 } // namespace
