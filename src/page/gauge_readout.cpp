@@ -12,8 +12,8 @@ constexpr double kUnknownLuminance = 0.05;
 } // namespace
 
 void GaugeReadout::draw(cairo_t* cr, const std::string& text, double fontPixels,
-                        const PageColor& color, const ReadoutPlace& place, bool right,
-                        double width, double height, cairo_surface_t* face) {
+                        const PageColor& color, const ReadoutPlace& place, bool right, double width,
+                        double height, cairo_surface_t* face) {
     box_ = {};
     if (text.empty() || width <= 0 || height <= 0) {
         return;
@@ -35,8 +35,8 @@ double GaugeReadout::faceLuminance(const ReadoutPlace& place, bool right, double
     measuredRight_ = right;
     measuredFraction_ = fontFraction;
     // The digits stand on the baseline and reach about a font size above it.
-    const OverlayBox under{readoutAnchorX(place, right, 1) - kLineWidth / 2,
-                           place.y - fontFraction, kLineWidth, fontFraction};
+    const OverlayBox under{readoutAnchorX(place, right, 1) - kLineWidth / 2, place.y - fontFraction,
+                           kLineWidth, fontFraction};
     luminance_ = meanLuminance(face, under).value_or(kUnknownLuminance);
     return luminance_;
 }

@@ -151,8 +151,8 @@ void GaugeText::draw(cairo_t* cr, const std::string& text, double fontPixels,
     cairo_restore(cr);
 }
 
-void GaugeText::render(const std::string& text, double fontPixels, const PageColor& color,
-                       double x, const std::optional<PageColor>& halo) {
+void GaugeText::render(const std::string& text, double fontPixels, const PageColor& color, double x,
+                       const std::optional<PageColor>& halo) {
     sprite_.reset();
     text_ = text;
     fontPixels_ = fontPixels;

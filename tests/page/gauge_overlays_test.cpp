@@ -15,11 +15,10 @@ using testing::PageTest;
 
 TEST(GaugeOverlaysTest, PlacesReadBackFromTheirTextsAndOddTextsReadAsNone) {
     EXPECT_EQ(parseReadoutPlace(readoutPlaceText({0.25, 0.875})), (ReadoutPlace{0.25, 0.875}));
-    EXPECT_EQ(parseLampPlace(lampPlaceText({0.9225, 0.1, 0.035})),
-              (LampPlace{0.9225, 0.1, 0.035}));
+    EXPECT_EQ(parseLampPlace(lampPlaceText({0.9225, 0.1, 0.035})), (LampPlace{0.9225, 0.1, 0.035}));
     EXPECT_EQ(parseReadoutPlace(" 0  1 "), (ReadoutPlace{0, 1}));
-    for (const char* text : {"", "0.5", "0.5 0.5 0.5", "0.5,0.5", "-0.1 0.5", "0.5 1.01",
-                             "nan 0.5", "inf 0.5", "0.5 0.5x"}) {
+    for (const char* text : {"", "0.5", "0.5 0.5 0.5", "0.5,0.5", "-0.1 0.5", "0.5 1.01", "nan 0.5",
+                             "inf 0.5", "0.5 0.5x"}) {
         EXPECT_EQ(parseReadoutPlace(text), std::nullopt) << text;
     }
     for (const char* text : {"0.5 0.5", "0.5 0.5 0.004", "0.5 0.5 0.3", "0.5 2 0.1"}) {
@@ -117,7 +116,8 @@ TEST_F(GaugeOverlaysPageTest, TheSkinsPlacesMoveTheDigitsAndTheLamp) {
     EXPECT_EQ(elementAt(shown.left + shown.width / 2, shown.top + shown.height / 2), "FPSCanvas2");
 
     ASSERT_TRUE(page().setValue("overloadlamp", "01"));
-    for (const auto& [place, x, y] : {std::tuple{"", 1 - 0.9225, 0.1}, {"0.2 0.5 0.05", 0.8, 0.5}}) {
+    for (const auto& [place, x, y] :
+         {std::tuple{"", 1 - 0.9225, 0.1}, {"0.2 0.5 0.05", 0.8, 0.5}}) {
         SCOPED_TRACE(place);
         ASSERT_TRUE(page().setValue("lampplace", place));
         right.draw();

@@ -34,7 +34,8 @@ TEST(SkinOverlaysTest, KeysGivenMoveTheirPartAndTheRestKeepTheDefaults) {
         SkinOverlays wanted;
     } cases[] = {
         {"[Gauge]\r\nVisible=1\r\n", defaults},
-        {"[Readout]\r\nX=0.3\r\nY=0.25\r\nColor=1711134\r\n[Lamp]\r\nX=0.1\r\nY=0.85\r\nSize=0.05\r\n",
+        {"[Readout]\r\nX=0.3\r\nY=0.25\r\nColor=1711134\r\n[Lamp]\r\nX=0.1\r\nY=0.85\r\nSize=0."
+         "05\r\n",
          {{0.3, 0.25}, 1711134, {0.1, 0.85, 0.05}}},
         {"[readout]\nY=0\n[LAMP]\nsize=0.25\n",
          {{0.5, 0}, std::nullopt, {defaults.lamp.x, defaults.lamp.y, 0.25}}},
