@@ -76,6 +76,14 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch)
       burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }),
       launch_(std::move(launch)) {
     set_title(launch_.title(kCaption));
+    pointerSide_.resetLoudness = [this] {
+        if (!standardNeedles_.resetIntegrated()) {
+            return false;
+        }
+        // A loop resting in silence would leave the old value on the readout.
+        metering.resumeTicks();
+        return true;
+    };
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
                                                                      : "audio-volume-high");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/gauge_canvas.h"
+#include "page/gauge_readout.h"
 #include "page/gauge_text.h"
 
 #include <memory>
@@ -23,6 +24,9 @@ public:
     void resize();
     // One frame: ballistics, the shared gain ceiling, then every layer from scratch.
     void draw();
+
+    // Where the line of digits shows, in the canvas's pixels; empty when it does not.
+    OverlayBox readoutBox() const { return readout_.box(); }
 
     GaugeCanvas& canvas() { return canvas_; }
     const GaugeCanvas& canvas() const { return canvas_; }
@@ -62,7 +66,7 @@ private:
     GaugeLayerCache hitLayer_;
     GaugeLayerCache maskLayer_;
     GaugeText text_;
-    GaugeText readout_;
+    GaugeReadout readout_;
     std::string volumeText_;
     std::unique_ptr<struct GaugePatterns> patterns_;
 };
