@@ -1,5 +1,6 @@
 #include "page/gauge_canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,7 +142,8 @@ void GaugeCanvas::setLineWidth(double width) {
     }
 }
 
-void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w, double h) {
+void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w, double h,
+                            bool smooth) {
     if (!usable() || image == nullptr || !finite({x, y, w, h, globalAlpha}) || w == 0 || h == 0 ||
         globalAlpha <= 0) {
         return;
@@ -149,7 +151,7 @@ void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w
     const int imageWidth = cairo_image_surface_get_width(image);
     const int imageHeight = cairo_image_surface_get_height(image);
     // Onto a cleared canvas, an opaque draw replaces the picture outright: outside the image
-    // an unsmoothed, unextended source is transparent, which is what the clear leaves. The
+    // an unextended source is transparent, which is what the clear leaves. The
     // shaking face is drawn like this every frame, and needs neither clear nor blend then.
     const bool replace = clear_ && globalAlpha >= 1;
     if (!replace) {
@@ -163,7 +165,8 @@ void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w
     cairo_translate(cr_, x, y);
     cairo_scale(cr_, w / imageWidth, h / imageHeight);
     cairo_set_source_surface(cr_, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr_),
+                             smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     if (globalAlpha >= 1) {
         cairo_paint(cr_);
     } else {
@@ -287,52 +290,76 @@ void GaugeCanvas::endPixels() {
     clear_ = false;
 }
 
-void GaugeLayerCache::draw(GaugeCanvas& canvas, const SurfacePtr& image, double width,
-                           double height, double grow) {
-    if (!image) {
-        return;
+namespace {
+
+// The image scaled to width x height on a surface of copyWidth x copyHeight; null when there
+// is no memory for it or the size is unusable.
+SurfacePtr scaledCopy(cairo_surface_t* image, double width, double height, int copyWidth,
+                      int copyHeight, bool smooth) {
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) {
+        return nullptr;
     }
-    const bool sameSize = width == width_ && height == height_;
-    if (sameSize && scaled_ && image_ == image.get() && grow_ == grow) {
-        canvas.paintCopy(scaled_.get());
-        return;
+    SurfacePtr copy =
+        adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copyWidth, copyHeight));
+    if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
     }
-    if (!sameSize || lastImage_ != image.get() || lastGrow_ != grow) {
-        lastImage_ = image.get();
-        lastGrow_ = grow;
-        width_ = width;
-        height_ = height;
-        canvas.drawImage(image.get(), -grow, -grow, width + 2 * grow, height + grow);
-        return;
-    }
-    // The copy's pixels are reused from one size of the face to the next: a shaking face makes
-    // a new copy every other frame, and a fresh surface costs its allocation and clearing.
-    const int copyWidth = std::max(canvas.width(), 1);
-    const int copyHeight = std::max(canvas.height(), 1);
-    if (!scaled_ || cairo_image_surface_get_width(scaled_.get()) != copyWidth ||
-        cairo_image_surface_get_height(scaled_.get()) != copyHeight) {
-        scaled_ =
-            adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copyWidth, copyHeight));
-    }
-    cairo_t* cr = cairo_create(scaled_.get());
-    // Outside the image an unextended source is transparent: the copy is replaced outright.
+    cairo_t* cr = cairo_create(copy.get());
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    const double w = width + 2 * grow;
-    const double h = height + grow;
-    if (std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0) {
-        cairo_translate(cr, -grow, -grow);
-        cairo_scale(cr, w / cairo_image_surface_get_width(image.get()),
-                    h / cairo_image_surface_get_height(image.get()));
-        cairo_set_source_surface(cr, image.get(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_scale(cr, width / cairo_image_surface_get_width(image),
+                height / cairo_image_surface_get_height(image));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_t* source = cairo_get_source(cr);
+    if (smooth) {
+        // A filtered edge would fade into the transparency beyond the image; the face's own
+        // border pixels carry on instead.
+        cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
     } else {
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
     }
     cairo_paint(cr);
     cairo_destroy(cr);
+    return copy;
+}
+
+} // namespace
+
+void GaugeLayerCache::prepare(const GaugeCanvas& canvas, const SurfacePtr& image, double width,
+                              double height, bool smooth, bool kept, bool shakes) {
+    if (!image) {
+        if (!kept) {
+            *this = GaugeLayerCache();
+        } else if (!shakes) {
+            full_.reset();
+        }
+        return;
+    }
+    // A shaking layer keeps its full-size image, wherever else it was let go.
+    full_ = shakes ? image : nullptr;
+    const int copyWidth = std::max(canvas.width(), 1);
+    const int copyHeight = std::max(canvas.height(), 1);
+    if (scaled_ && image_ == image.get() && width_ == width && height_ == height &&
+        smooth_ == smooth && cairo_image_surface_get_width(scaled_.get()) == copyWidth &&
+        cairo_image_surface_get_height(scaled_.get()) == copyHeight) {
+        return;
+    }
     image_ = image.get();
-    grow_ = grow;
-    canvas.paintCopy(scaled_.get());
+    width_ = width;
+    height_ = height;
+    smooth_ = smooth;
+    scaled_ = scaledCopy(image.get(), width, height, copyWidth, copyHeight, smooth);
+}
+
+void GaugeLayerCache::draw(GaugeCanvas& canvas, double grow) const {
+    if (!scaled_) {
+        return;
+    }
+    if (grow == 0 || !full_) {
+        canvas.paintCopy(scaled_.get());
+        return;
+    }
+    canvas.drawImage(full_.get(), -grow, -grow, width_ + 2 * grow, height_ + grow, smooth_);
 }
 
 } // namespace sorvane

@@ -62,8 +62,10 @@ public:
     void setLineWidth(double width);
     double globalAlpha = 1;
 
-    // The image scaled into (x, y, w, h), unsmoothed, at globalAlpha.
-    void drawImage(cairo_surface_t* image, double x, double y, double w, double h);
+    // The image scaled into (x, y, w, h) at globalAlpha, unsmoothed unless smooth is set
+    // (then filtered bilinearly).
+    void drawImage(cairo_surface_t* image, double x, double y, double w, double h,
+                   bool smooth = false);
     // A canvas-sized picture painted at (0, 0) at globalAlpha.
     void paintCopy(cairo_surface_t* picture);
     void fillRect(double x, double y, double w, double h, const CanvasPaint& paint);
@@ -98,25 +100,35 @@ private:
     mutable bool clearPending_ = false;
 };
 
-// A skin image scaled to its gauge once and copied 1:1 afterwards. Unsmoothed scaling only
-// picks pixels, so painting the scaled copy gives the same pixels as scaling each time, at
-// any alpha. The first frame with a new
-// rectangle draws straight from the image; a second frame in a row with it keeps the scaled
-// pixels, so a vibrating face that changes its size every frame costs no more than drawing
-// it directly.
+// A skin image scaled once into a copy of its gauge's size and painted 1:1 from then on, so
+// the full-size image can be let go. A shaking face, a little larger each frame, is scaled
+// from the full-size image still: picked from any copy smaller than that image, marks one
+// pixel wide land a pixel over and fine textures shimmer, enough to see beside the face
+// drawn from the image (a copy of twice the gauge's size was tried: a mean difference above
+// 2 per channel on the red skin's shaking frames).
 class GaugeLayerCache {
 public:
-    void draw(GaugeCanvas& canvas, const SurfacePtr& image, double width, double height,
-              double grow);
+    static constexpr int kShakeDetail = 4;
+
+    // Makes the copy of the image at width x height on the canvas's size, unless it already
+    // holds that. With smooth the image is scaled with a filter that averages what it drops,
+    // so fine marks of a large face survive the reduction. A null image with kept set (the
+    // page let the full-size image go after the copy was made) keeps the copy; otherwise a
+    // null image leaves nothing to draw. A layer that shakes keeps its full-size image.
+    void prepare(const GaugeCanvas& canvas, const SurfacePtr& image, double width, double height,
+                 bool smooth, bool kept, bool shakes);
+    // The copy at globalAlpha, grown by grow pixels to the left, the right and the top.
+    void draw(GaugeCanvas& canvas, double grow) const;
+    // A shaking layer whose full-size image was let go before it shook cannot shake.
+    bool canShake() const { return full_ != nullptr || scaled_ == nullptr; }
 
 private:
     SurfacePtr scaled_;
+    SurfacePtr full_;
     cairo_surface_t* image_ = nullptr;
-    double grow_ = -1;
     double width_ = -1;
     double height_ = -1;
-    cairo_surface_t* lastImage_ = nullptr;
-    double lastGrow_ = -1;
+    bool smooth_ = false;
 };
 
 } // namespace sorvane

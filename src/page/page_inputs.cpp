@@ -41,6 +41,7 @@ const std::array<InputSpec, kInputCount> kPageInputs{{
     {In::overloadlamp, "overloadlamp", "", false},
     {In::readoutleft, "readoutleft", "", false},
     {In::readoutright, "readoutright", "", false},
+    {In::smoothimages, "smoothimages", "0", false},
     {In::VU, "VU", "", true},
     {In::VU2, "VU2", "", true},
     {In::VUScale, "VUScale", "0.5", true},

@@ -52,6 +52,8 @@ enum class In : std::size_t {
     // The line of digits on the left and the right gauge; empty for none drawn.
     readoutleft,
     readoutright,
+    // "1": the skin's faces, lit faces, masks and needle are scaled with filtering.
+    smoothimages,
     // The form.
     VU,
     VU2,
