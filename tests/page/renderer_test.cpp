@@ -348,6 +348,48 @@ TEST_F(RendererTest, FaceShakesOnlyWhileTheNeedleFallsAndAtMostHalfTheVibrateStr
     EXPECT_EQ(pixel(canvas(0), 50, 150), kStripe);
 }
 
+// A still face needs its full-size images only to make the gauges' copies; they are let go
+// after the first frame and decoded again for a new size or for a face that starts to shake.
+TEST_F(RendererTest, FullSizeImagesGoOnceCopiedAndComeBackWhenNeeded) {
+    show({In::showguage, In::showmask});
+    page().setValue("vibratepixels", "0");
+    newGauges(1);
+    frames("0", "0");
+    const SkinImages& images = page().images;
+    EXPECT_TRUE(images.released);
+    EXPECT_FALSE(images.gauge || images.gaugeRight || images.gaugeHit || images.gaugeHitRight ||
+                 images.mask || images.maskRight);
+    // The needle is still drawn from its image every frame.
+    EXPECT_TRUE(images.needle);
+    const auto expectSkin = [&](double scale) {
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(pixel(canvas(0), 150 * scale, 60 * scale), kLeftFace);
+        EXPECT_EQ(pixel(canvas(1), 150 * scale, 60 * scale), kRightFace);
+        EXPECT_EQ(pixel(canvas(0), 50 * scale, 150 * scale), kStripe);
+        EXPECT_EQ(pixel(canvas(0), 5, 5), kLeftMask);
+    };
+    expectSkin(1);
+    frames("0", "0");
+    expectSkin(1);
+    newGauges(0.5);
+    frames("0", "0");
+    expectSkin(0.5);
+    EXPECT_TRUE(images.released);
+
+    // Shaking: the face grows outward as drawn from the full-size image.
+    page().setValue("vibratepixels", "50");
+    ASSERT_TRUE(page().poke("VU2", "50"));
+    meter(0).fpsMeterCurrentValue = 30;
+    frame("0");
+    const double grow = meter(0).anileft;
+    ASSERT_GT(grow, 1);
+    const double scaleX = (200 + 2 * grow) / 200;
+    const Rgba stripe = pixel(canvas(0), -grow + 25.5 * scaleX, 75);
+    EXPECT_GT(stripe[0], stripe[2]);
+    const Rgba plain = pixel(canvas(0), -grow + 28 * scaleX, 75);
+    EXPECT_LT(plain[0], plain[2]);
+}
+
 TEST_F(RendererTest, FaceGlowAndFlashFollowTheLevelAndItsLag) {
     show({In::showguage, In::showflash});
     page().setValue("flashcolor", "255, 0,0");
