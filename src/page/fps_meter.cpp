@@ -242,10 +242,12 @@ void FPSMeter::silence(double T) {
 
 void FPSMeter::prepareLayers() {
     const bool shakes = jsNumber(page_.input(In::vibratepixels)) * page_.globals.vuscale > 0;
-    if (shakes && !(faceLayer_.canShake() && hitLayer_.canShake())) {
+    const SkinImages& images = page_.images;
+    if (faceLayer_.needsImage(images.smooth, shakes) ||
+        hitLayer_.needsImage(images.smooth, shakes) ||
+        maskLayer_.needsImage(images.smooth, false)) {
         page_.restoreImages();
     }
-    const SkinImages& images = page_.images;
     const bool right = fpsMeterisRight;
     const auto prepare = [&](GaugeLayerCache& layer, const SurfacePtr& image, bool shaking) {
         layer.prepare(canvas_, image, width, height, images.smooth, images.released, shaking);

@@ -119,8 +119,11 @@ public:
                  bool smooth, bool kept, bool shakes);
     // The copy at globalAlpha, grown by grow pixels to the left, the right and the top.
     void draw(GaugeCanvas& canvas, double grow) const;
-    // A shaking layer whose full-size image was let go before it shook cannot shake.
-    bool canShake() const { return full_ != nullptr || scaled_ == nullptr; }
+    // Whether the copy needs its full-size image back: made with the other filter, or
+    // about to shake without the image it shakes from.
+    bool needsImage(bool smooth, bool shakes) const {
+        return scaled_ != nullptr && (smooth_ != smooth || (shakes && full_ == nullptr));
+    }
 
 private:
     SurfacePtr scaled_;

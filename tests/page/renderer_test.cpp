@@ -116,6 +116,34 @@ TEST_F(RendererTest, CreationSizesTheCanvasAndDrawsTwoSilentFramesOnTransparency
     }
 }
 
+// A skin that asks for smoothing gets faces whose thin stripes survive a reduction as a
+// blend, the full width of the face covered, and its opaque face stays opaque to the edges;
+// turned off again the faces are only their own colors.
+TEST_F(RendererTest, ASmoothSkinBlendsWhatItsFacesLoseInScaling) {
+    show({In::showguage});
+    page().setValue("vibratepixels", "0");
+    ASSERT_TRUE(page().setValue("smoothimages", "1"));
+    EXPECT_TRUE(page().images.smooth);
+    newGauges(0.3333);
+    frames("0", "0");
+    const auto colors = [&] {
+        int own = 0;
+        int blended = 0;
+        for (int y = 0; y < canvas(0).height(); ++y) {
+            for (int x = 0; x < canvas(0).width(); ++x) {
+                const Rgba p = pixel(canvas(0), x, y);
+                EXPECT_EQ(p[3], 255) << x << "," << y;
+                (p == kLeftFace || p == kStripe ? own : blended)++;
+            }
+        }
+        return std::pair{own, blended};
+    };
+    EXPECT_GT(colors().second, canvas(0).height());
+    ASSERT_TRUE(page().setValue("smoothimages", "0"));
+    frames("0", "0");
+    EXPECT_EQ(colors().second, 0);
+}
+
 // Each frame starts from a clear canvas, also when it has nothing of its own to draw.
 TEST_F(RendererTest, AFrameWithNothingToDrawLeavesTheCanvasClear) {
     show({In::showguage, In::showneedle, In::showbarsinner, In::showpeakwave, In::showmask});
