@@ -142,8 +142,7 @@ void GaugeCanvas::setLineWidth(double width) {
     }
 }
 
-void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w, double h,
-                            bool smooth) {
+void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w, double h) {
     if (!usable() || image == nullptr || !finite({x, y, w, h, globalAlpha}) || w == 0 || h == 0 ||
         globalAlpha <= 0) {
         return;
@@ -165,8 +164,7 @@ void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w
     cairo_translate(cr_, x, y);
     cairo_scale(cr_, w / imageWidth, h / imageHeight);
     cairo_set_source_surface(cr_, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr_),
-                             smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
     if (globalAlpha >= 1) {
         cairo_paint(cr_);
     } else {
@@ -292,22 +290,15 @@ void GaugeCanvas::endPixels() {
 
 namespace {
 
-// The image scaled to width x height on a surface of copyWidth x copyHeight; null when there
-// is no memory for it or the size is unusable.
-SurfacePtr scaledCopy(cairo_surface_t* image, double width, double height, int copyWidth,
-                      int copyHeight, bool smooth) {
-    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) {
-        return nullptr;
-    }
-    SurfacePtr copy =
-        adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copyWidth, copyHeight));
-    if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) {
-        return nullptr;
-    }
-    cairo_t* cr = cairo_create(copy.get());
+// Replaces the copy's pixels with the image scaled into (x, y, w, h); outside it an
+// unextended source is transparent, so nothing of the copy's last picture stays.
+void scaleInto(cairo_surface_t* copy, cairo_surface_t* image, double x, double y, double w,
+               double h, bool smooth) {
+    cairo_t* cr = cairo_create(copy);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_scale(cr, width / cairo_image_surface_get_width(image),
-                height / cairo_image_surface_get_height(image));
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, w / cairo_image_surface_get_width(image),
+                h / cairo_image_surface_get_height(image));
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_t* source = cairo_get_source(cr);
     if (smooth) {
@@ -320,7 +311,20 @@ SurfacePtr scaledCopy(cairo_surface_t* image, double width, double height, int c
     }
     cairo_paint(cr);
     cairo_destroy(cr);
-    return copy;
+}
+
+SurfacePtr canvasSizedSurface(const GaugeCanvas& canvas) {
+    SurfacePtr surface = adoptSurface(cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, std::max(canvas.width(), 1), std::max(canvas.height(), 1)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    return surface;
+}
+
+bool sameSize(cairo_surface_t* surface, const GaugeCanvas& canvas) {
+    return cairo_image_surface_get_width(surface) == std::max(canvas.width(), 1) &&
+           cairo_image_surface_get_height(surface) == std::max(canvas.height(), 1);
 }
 
 } // namespace
@@ -332,34 +336,67 @@ void GaugeLayerCache::prepare(const GaugeCanvas& canvas, const SurfacePtr& image
             *this = GaugeLayerCache();
         } else if (!shakes) {
             full_.reset();
+            grown_.reset();
         }
         return;
     }
     // A shaking layer keeps its full-size image, wherever else it was let go.
     full_ = shakes ? image : nullptr;
-    const int copyWidth = std::max(canvas.width(), 1);
-    const int copyHeight = std::max(canvas.height(), 1);
     if (scaled_ && image_ == image.get() && width_ == width && height_ == height &&
-        smooth_ == smooth && cairo_image_surface_get_width(scaled_.get()) == copyWidth &&
-        cairo_image_surface_get_height(scaled_.get()) == copyHeight) {
+        smooth_ == smooth && sameSize(scaled_.get(), canvas)) {
         return;
     }
     image_ = image.get();
     width_ = width;
     height_ = height;
     smooth_ = smooth;
-    scaled_ = scaledCopy(image.get(), width, height, copyWidth, copyHeight, smooth);
+    grown_.reset();
+    grownBy_ = -1;
+    lastGrow_ = -1;
+    const bool usable = std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
+    scaled_ = usable ? canvasSizedSurface(canvas) : nullptr;
+    if (scaled_) {
+        scaleInto(scaled_.get(), image.get(), 0, 0, width, height, smooth);
+    }
 }
 
-void GaugeLayerCache::draw(GaugeCanvas& canvas, double grow) const {
+void GaugeLayerCache::draw(GaugeCanvas& canvas, double grow) {
     if (!scaled_) {
         return;
     }
+    const bool again = grow == lastGrow_;
+    lastGrow_ = grow;
     if (grow == 0 || !full_) {
         canvas.paintCopy(scaled_.get());
         return;
     }
-    canvas.drawImage(full_.get(), -grow, -grow, width_ + 2 * grow, height_ + grow, smooth_);
+    const double x = -grow;
+    const double w = width_ + 2 * grow;
+    const double h = height_ + grow;
+    if (grown_ && grownBy_ == grow) {
+        canvas.paintCopy(grown_.get());
+        return;
+    }
+    if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0) {
+        return;
+    }
+    // The first frame of a size draws straight from the image, which costs no more than
+    // making the copy; a filtered face is always scaled into the copy, as its still face is.
+    if (!again && !smooth_) {
+        canvas.drawImage(full_.get(), x, x, w, h);
+        return;
+    }
+    // The grown copy's surface is reused from one size to the next: a fresh one costs its
+    // allocation and clearing on every change of the shake.
+    if (!grown_ || !sameSize(grown_.get(), canvas)) {
+        grown_ = canvasSizedSurface(canvas);
+    }
+    if (!grown_) {
+        return;
+    }
+    scaleInto(grown_.get(), full_.get(), x, x, w, h, smooth_);
+    grownBy_ = grow;
+    canvas.paintCopy(grown_.get());
 }
 
 } // namespace sorvane

@@ -62,10 +62,8 @@ public:
     void setLineWidth(double width);
     double globalAlpha = 1;
 
-    // The image scaled into (x, y, w, h) at globalAlpha, unsmoothed unless smooth is set
-    // (then filtered bilinearly).
-    void drawImage(cairo_surface_t* image, double x, double y, double w, double h,
-                   bool smooth = false);
+    // The image scaled into (x, y, w, h), unsmoothed, at globalAlpha.
+    void drawImage(cairo_surface_t* image, double x, double y, double w, double h);
     // A canvas-sized picture painted at (0, 0) at globalAlpha.
     void paintCopy(cairo_surface_t* picture);
     void fillRect(double x, double y, double w, double h, const CanvasPaint& paint);
@@ -102,14 +100,14 @@ private:
 
 // A skin image scaled once into a copy of its gauge's size and painted 1:1 from then on, so
 // the full-size image can be let go. A shaking face, a little larger each frame, is scaled
-// from the full-size image still: picked from any copy smaller than that image, marks one
+// from the full-size image still: picked from a copy smaller than that image, marks one
 // pixel wide land a pixel over and fine textures shimmer, enough to see beside the face
-// drawn from the image (a copy of twice the gauge's size was tried: a mean difference above
-// 2 per channel on the red skin's shaking frames).
+// drawn from the image (copies of the gauge's size and of twice it were tried: a mean
+// difference of 2.9 and 2.3 per channel on the red skin's shaking frames). While the needle
+// rises the shake holds its size, so from the second frame of one size on the grown face is
+// painted from a copy of it as well.
 class GaugeLayerCache {
 public:
-    static constexpr int kShakeDetail = 4;
-
     // Makes the copy of the image at width x height on the canvas's size, unless it already
     // holds that. With smooth the image is scaled with a filter that averages what it drops,
     // so fine marks of a large face survive the reduction. A null image with kept set (the
@@ -117,8 +115,8 @@ public:
     // null image leaves nothing to draw. A layer that shakes keeps its full-size image.
     void prepare(const GaugeCanvas& canvas, const SurfacePtr& image, double width, double height,
                  bool smooth, bool kept, bool shakes);
-    // The copy at globalAlpha, grown by grow pixels to the left, the right and the top.
-    void draw(GaugeCanvas& canvas, double grow) const;
+    // The layer at globalAlpha, grown by grow pixels to the left, the right and the top.
+    void draw(GaugeCanvas& canvas, double grow);
     // Whether the copy needs its full-size image back: made with the other filter, or
     // about to shake without the image it shakes from.
     bool needsImage(bool smooth, bool shakes) const {
@@ -132,6 +130,10 @@ private:
     double width_ = -1;
     double height_ = -1;
     bool smooth_ = false;
+    // The grown face of the size drawn last, and the size of the frame before.
+    SurfacePtr grown_;
+    double grownBy_ = -1;
+    double lastGrow_ = -1;
 };
 
 } // namespace sorvane

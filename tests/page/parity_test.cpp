@@ -26,13 +26,15 @@ const std::filesystem::path kReferences =
 const std::filesystem::path kProgramFolder =
     std::filesystem::path(SORVANE_SOURCE_DIR) / "resources";
 
-// Mean absolute difference per channel over the whole frame, in 0-255.
-constexpr double kMeanTolerance = 3;
+// Per gauge: the mean absolute difference per channel in 0-255, the share of pixels with a
+// channel more than 8 apart (what a person could see, when many) and more than 40 apart
+// (glyph and needle edges). Each is a little above the worst frame this page draws.
+constexpr double kMeanTolerance = 1.5;
+constexpr double kBeyondTolerance = 0.03;
+constexpr double kFarTolerance = 0.012;
 // Interlaced frames erase rows at fractional heights, whose soft edges the engines round
-// differently over the whole picture.
-constexpr double kInterlacedMeanTolerance = 12;
-// Pixels with a channel more than 40 apart: glyph and needle edges, two in a hundred at most.
-constexpr double kFarTolerance = 0.02;
+// differently over the whole picture: half the pixels of such a frame differ a little.
+constexpr double kInterlacedMeanTolerance = 6;
 
 std::vector<std::string> sequenceNames() {
     std::vector<std::string> names;
@@ -177,6 +179,9 @@ TEST_P(ParityTest, FramesMatchTheEarlierEngine) {
                 EXPECT_LE(figures.mean, interlaced ? kInterlacedMeanTolerance : kMeanTolerance)
                     << gauge;
                 EXPECT_LE(figures.far, kFarTolerance) << gauge;
+                if (!interlaced) {
+                    EXPECT_LE(figures.beyond, kBeyondTolerance) << gauge;
+                }
             }
             ++compared;
             continue;

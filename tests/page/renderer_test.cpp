@@ -461,42 +461,46 @@ SurfacePtr noiseImage(int width, int height) {
     return image;
 }
 
-// A still face is painted from its gauge-size copy; that may not change a pixel, glow
-// included, against drawing the images straight onto a cleared canvas.
+// The face comes from a pre-scaled copy once its size holds; that may not change a pixel,
+// glow included, against drawing the images straight onto a cleared canvas.
 TEST_F(RendererTest, ThePreScaledFacePaintsWhatDrawingTheImagesDirectlyPaints) {
     const SurfacePtr noise = noiseImage(400, 200);
-    show({In::showguage});
-    newGauges(0.35);
     page().images.gauge = page().images.gaugeHit = noise;
     page().images.gaugeRight = page().images.gaugeHitRight = noise;
+    show({In::showguage});
+    newGauges(0.35);
     FPSMeter& m = meter(0);
     const int cw = m.canvas().width();
     const int ch = m.canvas().height();
-    for (const double glow : {0.0, 0.37, 0.5, 1.0}) {
-        // Straight from the image, as the canvas draws an image.
-        SurfacePtr direct = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw, ch));
-        cairo_t* cr = cairo_create(direct.get());
-        const auto drawNoise = [&](double alpha) {
-            cairo_save(cr);
-            cairo_scale(cr, m.width / 400, m.height / 200);
-            cairo_set_source_surface(cr, noise.get(), 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint_with_alpha(cr, alpha);
-            cairo_restore(cr);
-        };
-        drawNoise(1);
-        if (glow > 0) {
-            drawNoise(glow);
-        }
-        cairo_destroy(cr);
-        m.anileft = 0;
-        for (int i = 0; i < 2; ++i) {
-            m.canvas().clear();
-            m.draw();
-            m.canvas().clear();
-            m.drawFace(glow, 1);
-            EXPECT_EQ(worstChannelDifference(m.canvas().surface(), direct.get()), 0)
-                << "glow " << glow << ", frame " << i;
+    for (const double grow : {0.0, 1.5, 3.0}) {
+        for (const double glow : {0.0, 0.37, 0.5, 1.0}) {
+            // Straight from the image, as the canvas draws an image.
+            SurfacePtr direct =
+                adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw, ch));
+            cairo_t* cr = cairo_create(direct.get());
+            const auto drawNoise = [&](double alpha) {
+                cairo_save(cr);
+                cairo_translate(cr, -grow, -grow);
+                cairo_scale(cr, (m.width + 2 * grow) / 400, (m.height + grow) / 200);
+                cairo_set_source_surface(cr, noise.get(), 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                cairo_paint_with_alpha(cr, alpha);
+                cairo_restore(cr);
+            };
+            drawNoise(1);
+            if (glow > 0) {
+                drawNoise(glow);
+            }
+            cairo_destroy(cr);
+            m.anileft = grow;
+            // The first frame with a new size draws directly, the second makes the copy, the
+            // third paints the copy.
+            for (int i = 0; i < 3; ++i) {
+                m.canvas().clear();
+                m.drawFace(glow, 1);
+                EXPECT_EQ(worstChannelDifference(m.canvas().surface(), direct.get()), 0)
+                    << "grow " << grow << ", glow " << glow << ", frame " << i;
+            }
         }
     }
 }
