@@ -191,6 +191,8 @@ void FPSMeter::draw() {
             g.gaintextval = "Gain +" + gain;
         }
     }
+    // The gauges' copies hold all a still face needs: the full-size images go after the
+    // first frame both gauges have drawn.
     page_.releaseScaledImages();
     SorvanePageStatistics& statistics = *sorvane_page_statistics();
     statistics.frames[fpsMeterisRight ? 1 : 0]++;

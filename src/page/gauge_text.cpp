@@ -116,8 +116,7 @@ std::string localeLongDate(std::int64_t epochMs) {
 
 std::string localeTime(std::int64_t epochMs) {
     const std::string meridiem = formatLocal(epochMs, "%p");
-    return meridiem.empty() ? formatLocal(epochMs, "%H:%M:%S")
-                            : formatLocal(epochMs, "%-l:%M:%S %p");
+    return meridiem.empty() ? formatLocal(epochMs, "%H:%M:%S") : formatLocal(epochMs, "%-l:%M:%S %p");
 }
 
 void GaugeText::draw(cairo_t* cr, const std::string& text, double fontPixels,
@@ -171,10 +170,8 @@ void GaugeText::render(const std::string& text, double fontPixels, const PageCol
     const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
     const double inkLeft = std::min(0.0, ink.x / static_cast<double>(PANGO_SCALE));
     const double inkTop = std::min(0.0, ink.y / static_cast<double>(PANGO_SCALE));
-    const double inkRight =
-        std::max(advance, (ink.x + ink.width) / static_cast<double>(PANGO_SCALE));
-    const double inkBottom =
-        std::max(logical.height, ink.y + ink.height) / static_cast<double>(PANGO_SCALE);
+    const double inkRight = std::max(advance, (ink.x + ink.width) / static_cast<double>(PANGO_SCALE));
+    const double inkBottom = std::max(logical.height, ink.y + ink.height) / static_cast<double>(PANGO_SCALE);
     // The text's left edge sits at x - advance / 2; the sprite starts on a whole pixel.
     const double textLeft = fraction_ - advance / 2;
     const double originX = std::floor(textLeft + inkLeft) - kShadow - 1;
@@ -194,8 +191,7 @@ void GaugeText::render(const std::string& text, double fontPixels, const PageCol
         show(-kShadow, -kShadow);
         show(kShadow, kShadow);
         show(-kShadow, -kShadow);
-        cairo_set_source_rgba(cr, color.red / 255, color.green / 255, color.blue / 255,
-                              color.alpha);
+        cairo_set_source_rgba(cr, color.red / 255, color.green / 255, color.blue / 255, color.alpha);
         show(0, 0);
         cairo_destroy(cr);
         // The anchor: x (its whole-pixel part lines up with the sprite's origin) and the

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
-#include <locale.h>
 #include <string>
+#include <locale.h>
 
 namespace sorvane {
 
@@ -125,7 +125,8 @@ double jsNumber(std::string_view text) {
         // script engine. Which one it is depends on the whole literal ("1E-400", or many
         // zeros after the point), so the C library decides, in the C locale whatever the
         // program's own.
-        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        static const locale_t cLocale =
+            newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
         const std::string literal(text);
         return sign * strtod_l(literal.c_str(), nullptr, cLocale);
     }
@@ -166,8 +167,8 @@ std::string jsNumberText(double value) {
     // The shortest digits that read back as the value, then laid out as the script engine
     // lays them out: plain decimals from 1e-6 to below 1e21, an exponent beyond.
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                            std::chars_format::scientific);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     if (error != std::errc()) {
         return "NaN";
     }
@@ -181,8 +182,7 @@ std::string jsNumberText(double value) {
     if (k <= n && n <= 21) {
         text = digits + std::string(static_cast<std::size_t>(n - k), '0');
     } else if (0 < n && n <= 21) {
-        text = digits.substr(0, static_cast<std::size_t>(n)) + "." +
-               digits.substr(static_cast<std::size_t>(n));
+        text = digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
     } else if (-6 < n && n <= 0) {
         text = "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
     } else {

@@ -347,34 +347,28 @@ void MeterPage::startscreensaverend() {
 }
 
 void MeterPage::startscreensaverendin5() {
-    clock_.setTimeout(
-        [this, alive = alive_] {
-            if (*alive) {
-                startscreensaverend();
-            }
-        },
-        1000);
+    clock_.setTimeout([this, alive = alive_] {
+        if (*alive) {
+            startscreensaverend();
+        }
+    }, 1000);
 }
 
 void MeterPage::stopscreensaverendin5() {
-    clock_.setTimeout(
-        [this, alive = alive_] {
-            if (*alive) {
-                stopscreensaverend();
-            }
-        },
-        1000);
+    clock_.setTimeout([this, alive = alive_] {
+        if (*alive) {
+            stopscreensaverend();
+        }
+    }, 1000);
 }
 
 void MeterPage::startscreensaverendin5if(std::string_view val) {
     if (jsNumber(val) == 1) {
-        clock_.setTimeout(
-            [this, alive = alive_] {
-                if (*alive) {
-                    startscreensaverend();
-                }
-            },
-            250);
+        clock_.setTimeout([this, alive = alive_] {
+            if (*alive) {
+                startscreensaverend();
+            }
+        }, 250);
     }
 }
 
@@ -409,12 +403,10 @@ void MeterPage::endsilentvuani() {
     if (globals.mouseanitoggletimer) {
         clock_.clear(*globals.mouseanitoggletimer);
     }
-    globals.mouseanitoggletimer = clock_.setTimeout(
-        [this] {
-            globals.tempstopmouseani = false;
-            globals.mouseanitoggletimer.reset();
-        },
-        5000);
+    globals.mouseanitoggletimer = clock_.setTimeout([this] {
+        globals.tempstopmouseani = false;
+        globals.mouseanitoggletimer.reset();
+    }, 5000);
     startscreensaverend();
     globals.reallefttarget = 0.1;
 }

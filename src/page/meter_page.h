@@ -165,9 +165,7 @@ public:
     // Reads of inputs as the renderer takes them.
     const std::string& input(In id) const { return values_[static_cast<std::size_t>(id)]; }
     bool on(In id) const { return input(id) == "1"; }
-    void write(In id, std::string value) {
-        values_[static_cast<std::size_t>(id)] = std::move(value);
-    }
+    void write(In id, std::string value) { values_[static_cast<std::size_t>(id)] = std::move(value); }
 
     PageGlobals globals;
     SkinImages images;

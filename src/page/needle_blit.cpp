@@ -117,8 +117,7 @@ ImageBox opaqueBox(cairo_surface_t* image) {
     const auto* data = cairo_image_surface_get_data(image);
     ImageBox box{width, height, 0, 0};
     for (int y = 0; y < height; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             if (row[x] != 0) {
                 box.x0 = std::min(box.x0, x);
@@ -134,7 +133,8 @@ ImageBox opaqueBox(cairo_surface_t* image) {
     return box;
 }
 
-void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest, int count) {
+void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest,
+               int count) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i factor = _mm_set1_epi16(static_cast<short>(weight));
     const bool weighted = weight != 255;
@@ -148,10 +148,10 @@ void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t*
         }
         auto* at = reinterpret_cast<__m128i*>(dest + i);
         const __m128i to = _mm_loadu_si128(at);
-        const __m128i low =
-            overWords(_mm_unpacklo_epi8(from, zero), factor, weighted, _mm_unpacklo_epi8(to, zero));
-        const __m128i high =
-            overWords(_mm_unpackhi_epi8(from, zero), factor, weighted, _mm_unpackhi_epi8(to, zero));
+        const __m128i low = overWords(_mm_unpacklo_epi8(from, zero), factor, weighted,
+                                      _mm_unpacklo_epi8(to, zero));
+        const __m128i high = overWords(_mm_unpackhi_epi8(from, zero), factor, weighted,
+                                       _mm_unpackhi_epi8(to, zero));
         _mm_storeu_si128(at, _mm_packus_epi16(low, high));
     }
     for (; i < count; ++i) {
@@ -216,15 +216,12 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
     const int lastRow = pixelIndex(std::ceil(maxY), -1, targetHeight - 1);
     const double fixedOne = 65536.0;
     const auto sample = [&](int ix, int iy) {
-        return reinterpret_cast<const std::uint32_t*>(imageData + static_cast<std::ptrdiff_t>(iy) *
-                                                                      imageStride)[ix];
+        return reinterpret_cast<const std::uint32_t*>(imageData + static_cast<std::ptrdiff_t>(iy) * imageStride)[ix];
     };
 
     // Rectangle coordinates of pixel (x, y)'s centre: u across, v down, linear in x and y.
-    const double uK =
-        place.pivotX - place.left - c * place.pivotX - s * place.pivotY + 0.5 * (c + s);
-    const double vK =
-        place.pivotY - place.top + s * place.pivotX - c * place.pivotY + 0.5 * (c - s);
+    const double uK = place.pivotX - place.left - c * place.pivotX - s * place.pivotY + 0.5 * (c + s);
+    const double vK = place.pivotY - place.top + s * place.pivotX - c * place.pivotY + 0.5 * (c - s);
     const Band uSpan(uK, c, s, uLo, uHi);
     const Band vSpan(vK, -s, c, vLo, vHi);
     const Band uInside(uK, c, s, 0.5, w - 0.5);
@@ -250,13 +247,11 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
         const int innerFirst = pixelIndex(std::ceil(inFrom), first, last + 1);
         const int innerLast = pixelIndex(std::floor(inTo), first - 1, last);
 
-        auto* out = reinterpret_cast<std::uint32_t*>(targetData + static_cast<std::ptrdiff_t>(row) *
-                                                                      targetStride);
+        auto* out = reinterpret_cast<std::uint32_t*>(targetData + static_cast<std::ptrdiff_t>(row) * targetStride);
         const auto edgePixel = [&](int x) {
             const double u = u0 + c * x;
             const double v = v0 - s * x;
-            const double coverage =
-                unit(u + 0.5) * unit(w - u + 0.5) * unit(v + 0.5) * unit(h - v + 0.5);
+            const double coverage = unit(u + 0.5) * unit(w - u + 0.5) * unit(v + 0.5) * unit(h - v + 0.5);
             if (coverage <= 0) {
                 return;
             }

@@ -31,7 +31,8 @@ ImageBox opaqueBox(cairo_surface_t* image);
 
 // Premultiplied source pixels, each weighted by weight / 255 (at most 255), over count
 // premultiplied destination pixels, rounded to the nearest as cairo's own compositing rounds.
-void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest, int count);
+void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest,
+               int count);
 
 // Draws a premultiplied ARGB32 image onto a premultiplied ARGB32 target, rotated as placed,
 // sampled nearest (the page draws unsmoothed) with anti-aliased edges. The needle and its

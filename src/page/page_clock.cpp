@@ -53,8 +53,9 @@ void PageClock::advanceTo(double time) {
         // The earliest due timer, the first set among equals.
         auto next = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-            if (it->due <= time && (next == timers_.end() || it->due < next->due ||
-                                    (it->due == next->due && it->order < next->order))) {
+            if (it->due <= time &&
+                (next == timers_.end() || it->due < next->due ||
+                 (it->due == next->due && it->order < next->order))) {
                 next = it;
             }
         }
@@ -102,8 +103,7 @@ void PageClock::scheduleChanged() {
 }
 
 PageClockDriver::PageClockDriver(PageClock& clock)
-    : clock_(clock),
-      startUs_(g_get_monotonic_time() - static_cast<std::int64_t>(clock.now() * 1000)) {
+    : clock_(clock), startUs_(g_get_monotonic_time() - static_cast<std::int64_t>(clock.now() * 1000)) {
     clock_.onScheduleChanged = [this] { reschedule(); };
     clock_.liveTime = [this] { return monotonicMs(); };
     reschedule();

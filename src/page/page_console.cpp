@@ -79,8 +79,7 @@ bool PageConsole::run(std::string_view line) {
     line.remove_prefix(start);
     const std::size_t space = line.find(' ');
     const std::string_view command = line.substr(0, space);
-    const std::string_view rest =
-        space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
+    const std::string_view rest = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
     error_.clear();
     if (execute(command, rest)) {
         return true;
@@ -96,8 +95,7 @@ bool PageConsole::execute(std::string_view command, std::string_view rest) {
     if (command == "poke" || command == "set") {
         const std::size_t space = rest.find(' ');
         const std::string id(rest.substr(0, space));
-        const std::string value(space == std::string_view::npos ? std::string_view{}
-                                                                : rest.substr(space + 1));
+        const std::string value(space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1));
         const auto input = findInput(id);
         if (id.empty() || !input) {
             error_ = "no input with the id '" + id + "'";
@@ -191,8 +189,7 @@ bool PageConsole::execute(std::string_view command, std::string_view rest) {
             error_ = "not a time of the form YYYY-MM-DDTHH:MM:SS";
             return false;
         }
-        clock_.setWallTime(g_date_time_to_unix(time) * 1000 +
-                           g_date_time_get_microsecond(time) / 1000);
+        clock_.setWallTime(g_date_time_to_unix(time) * 1000 + g_date_time_get_microsecond(time) / 1000);
         g_date_time_unref(time);
         return true;
     }
@@ -274,8 +271,8 @@ void PageConsole::printState() {
         if (m == nullptr) {
             continue;
         }
-        out_ << ",\"" << names[gauge]
-             << "\":{\"fpsMeterTargetValue\":" << jsonNumber(m->fpsMeterTargetValue)
+        out_ << ",\"" << names[gauge] << "\":{\"fpsMeterTargetValue\":"
+             << jsonNumber(m->fpsMeterTargetValue)
              << ",\"fpsMeterCurrentValue\":" << jsonNumber(m->fpsMeterCurrentValue)
              << ",\"lastpeak\":" << jsonNumber(m->lastpeak)
              << ",\"anileft\":" << jsonNumber(m->anileft)
