@@ -300,14 +300,17 @@ void scaleInto(cairo_surface_t* copy, cairo_surface_t* image, double x, double y
     cairo_scale(cr, w / cairo_image_surface_get_width(image),
                 h / cairo_image_surface_get_height(image));
     cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_t* source = cairo_get_source(cr);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
     if (smooth) {
+        // The filter that averages every pixel it covers, so a mark thinner than a gauge
+        // pixel keeps its share; a bilinear one, even after halving the image, showed a
+        // two-pixel stripe at half or one and a half times its weight by where it fell.
         // A filtered edge would fade into the transparency beyond the image; the face's own
         // border pixels carry on instead.
-        cairo_pattern_set_filter(source, CAIRO_FILTER_GOOD);
-        cairo_pattern_set_extend(source, CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     } else {
-        cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     }
     cairo_paint(cr);
     cairo_destroy(cr);

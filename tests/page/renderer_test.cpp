@@ -139,6 +139,23 @@ TEST_F(RendererTest, ASmoothSkinBlendsWhatItsFacesLoseInScaling) {
         return std::pair{own, blended};
     };
     EXPECT_GT(colors().second, canvas(0).height());
+    // A stripe two pixels wide keeps its share of every row and column at any reduction,
+    // where picking pixels shows it a whole pixel wide or not at all.
+    for (const double scale : {0.3333, 0.25, 0.45, 0.19}) {
+        SCOPED_TRACE(scale);
+        newGauges(scale);
+        frames("0", "0");
+        double across = 0;
+        for (int x = 0; x < canvas(0).width(); ++x) {
+            across += pixel(canvas(0), x, 20 * scale)[0] / 255.0;
+        }
+        double down = 0;
+        for (int y = 0; y < canvas(0).height(); ++y) {
+            down += pixel(canvas(0), 300 * scale, y)[0] / 255.0;
+        }
+        EXPECT_NEAR(across, 2 * scale, 0.1);
+        EXPECT_NEAR(down, 2 * scale, 0.1);
+    }
     ASSERT_TRUE(page().setValue("smoothimages", "0"));
     frames("0", "0");
     EXPECT_EQ(colors().second, 0);
