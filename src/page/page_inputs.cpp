@@ -41,13 +41,10 @@ const std::array<InputSpec, kInputCount> kPageInputs{{
     {In::overloadlamp, "overloadlamp", "", false},
     {In::readoutleft, "readoutleft", "", false},
     {In::readoutright, "readoutright", "", false},
-<<<<<<< HEAD
     {In::readoutplace, "readoutplace", "", false},
     {In::readoutcolor, "readoutcolor", "", false},
     {In::lampplace, "lampplace", "", false},
-=======
     {In::smoothimages, "smoothimages", "0", false},
->>>>>>> wip/prescale40
     {In::VU, "VU", "", true},
     {In::VU2, "VU2", "", true},
     {In::VUScale, "VUScale", "0.5", true},
