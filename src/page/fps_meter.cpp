@@ -3,6 +3,7 @@
 #include "page/js_values.h"
 #include "page/meter_page.h"
 #include "page/needle_blit.h"
+#include "page/needle_sprites.h"
 #include "page/page_statistics.h"
 
 #include <algorithm>
@@ -421,16 +422,23 @@ void FPSMeter::drawNeedle(double T, double C, double M) {
     }
     const ImageBox& box = page_.images.needleBox;
     if (!page_.on(In::showneedleaverage) && std::isfinite(targetAngle)) {
+        NeedleSprites& sprites = page_.images.needleSprites;
+        sprites.prepare(needle, box, place);
         double angle = current;
         double alpha = 0;
-        const double step = current < targetAngle ? 0.01 : -0.01;
-        // Each ghost turns a further step from the last, as repeated rotations do.
+        const double step =
+            current < targetAngle ? NeedleSprites::kGhostSpacing : -NeedleSprites::kGhostSpacing;
+        // The whole trail rounds to the sprites' steps together, so its ghosts stay evenly
+        // spaced wherever the needle stands.
+        long spriteStep = sprites.stepOf(current);
+        const long perGhost = step > 0 ? sprites.stepsPerGhost() : -sprites.stepsPerGhost();
         while (step > 0 ? angle < targetAngle : angle > targetAngle) {
+            // The solid needle ends where the last ghost stands, on the target.
             place.angle += step;
             angle += step;
+            spriteStep += perGhost;
             alpha = std::min(0.3, std::max(0.1, alpha + 0.01));
-            place.alpha = alpha;
-            blitRotated(target, needle.get(), box, place);
+            sprites.draw(target, spriteStep, alpha);
         }
     }
     place.alpha = 1;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "page/needle_blit.h"
+#include "page/skin_image.h"
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace sorvane {
+
+// Copies of the needle already turned to fixed angle steps, for the trail's ghosts. A ghost
+// resampled from the image costs the rotation's walk and the soft edges' coverage at every
+// pixel of every ghost, up to a few hundred ghosts a frame; a turned copy is only blended,
+// row span by row span. The steps are fine enough that a ghost sits at most half a pixel from
+// its exact place at the needle's tip, and whole multiples of the ghosts' own spacing, so a
+// trail keeps its even spacing and only moves as a whole by less than that.
+class NeedleSprites {
+public:
+    // The ghosts' spacing along the trail, in radians.
+    static constexpr double kGhostSpacing = 0.01;
+    // What the copies may hold together; past it the least recently drawn ones go.
+    static constexpr std::size_t kByteBudget = 4u << 20;
+
+    // Makes ready for a needle of this image placed this way (angle and alpha aside); the
+    // copies of another image or placement are dropped.
+    void prepare(const SurfacePtr& image, const ImageBox& opaque, const RotatedImage& place);
+    // Steps of the copies per ghost spacing, at least one, from the last prepare.
+    int stepsPerGhost() const { return stepsPerGhost_; }
+    // The step nearest to angle.
+    long stepOf(double angle) const;
+    // Blends the copy turned to step's angle over the target at alpha (0..1), as blitRotated
+    // would draw the needle there. The caller flushes the target before and marks it dirty
+    // after.
+    void draw(cairo_surface_t* target, long step, double alpha);
+
+    std::size_t bytes() const { return bytes_; }
+    std::size_t count() const { return sprites_.size(); }
+
+private:
+    struct Span {
+        int y = 0;
+        int x = 0;
+        int count = 0;
+        std::size_t offset = 0;
+    };
+    struct Sprite {
+        std::vector<Span> spans;
+        std::vector<std::uint32_t> pixels;
+        std::uint64_t used = 0;
+        std::size_t bytes() const {
+            return spans.capacity() * sizeof(Span) + pixels.capacity() * sizeof(std::uint32_t);
+        }
+    };
+    Sprite make(long step) const;
+    void evictFor(std::size_t incoming);
+
+    SurfacePtr image_;
+    ImageBox opaque_;
+    RotatedImage place_;
+    double step_ = kGhostSpacing;
+    int stepsPerGhost_ = 1;
+    std::unordered_map<long, Sprite> sprites_;
+    std::size_t bytes_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+} // namespace sorvane
