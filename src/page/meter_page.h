@@ -65,8 +65,6 @@ struct SkinImages {
     ImageBox needleBox;
     SurfacePtr mask;
     SurfacePtr maskRight;
-    // The skin asks for its images scaled and its needle turned with filtering.
-    bool smooth = false;
     // The needle turned to the trail's angle steps, shared by both gauges.
     NeedleSprites needleSprites;
 };

@@ -35,6 +35,9 @@ long NeedleSprites::stepOf(double angle) const {
     // Angles beyond a few turns are never asked for (the needle swings within one); limited
     // before the conversion, which is undefined outside long's range.
     const double steps = std::clamp(angle / step_, -1e6, 1e6);
+    if (std::isnan(steps)) {
+        return 0;
+    }
     return std::lround(steps);
 }
 
@@ -67,7 +70,10 @@ NeedleSprites::Sprite NeedleSprites::make(long step) const {
     const double originY = std::floor(minY) - 2;
     const double spanX = std::ceil(maxX) + 2 - originX;
     const double spanY = std::ceil(maxY) + 2 - originY;
-    if (!(spanX > 0 && spanY > 0 && spanX < 1 << 14 && spanY < 1 << 14)) {
+    // A needle drawn across much of the gauge would make each copy cost as much as a frame
+    // of the face; it is drawn from the image, as it would be without copies.
+    if (!(spanX > 0 && spanY > 0 && spanX * spanY * 4 <= kByteBudget / 4)) {
+        sprite.fromImage = true;
         return sprite;
     }
     SurfacePtr scratch = adoptSurface(cairo_image_surface_create(
@@ -131,6 +137,13 @@ void NeedleSprites::draw(cairo_surface_t* target, long step, double alpha) {
     }
     Sprite& sprite = found->second;
     sprite.used = ++clock_;
+    if (sprite.fromImage) {
+        RotatedImage place = place_;
+        place.angle = static_cast<double>(step) * step_;
+        place.alpha = alpha;
+        blitRotated(target, image_.get(), opaque_, place);
+        return;
+    }
     const auto weight = static_cast<std::uint32_t>(std::lround(std::min(alpha, 1.0) * 255));
     if (weight == 0) {
         return;

@@ -51,6 +51,7 @@ private:
         std::vector<Span> spans;
         std::vector<std::uint32_t> pixels;
         std::uint64_t used = 0;
+        bool fromImage = false;
         std::size_t bytes() const {
             return spans.capacity() * sizeof(Span) + pixels.capacity() * sizeof(std::uint32_t);
         }
