@@ -420,10 +420,10 @@ void FPSMeter::drawNeedle(double T, double C, double M) {
     if (target == nullptr) {
         return;
     }
-    const ImageBox& box = page_.images.needleBox;
+    place.smooth = page_.images.smooth;
+    NeedleSprites& sprites = page_.images.needleSprites;
+    sprites.prepare(needle, page_.images.needleBox, place);
     if (!page_.on(In::showneedleaverage) && std::isfinite(targetAngle)) {
-        NeedleSprites& sprites = page_.images.needleSprites;
-        sprites.prepare(needle, box, place);
         double angle = current;
         double alpha = 0;
         const double step =
@@ -442,7 +442,7 @@ void FPSMeter::drawNeedle(double T, double C, double M) {
         }
     }
     place.alpha = 1;
-    blitRotated(target, needle.get(), box, place);
+    sprites.drawNeedle(target, place);
     canvas_.endPixels();
 }
 

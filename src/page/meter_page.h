@@ -65,6 +65,8 @@ struct SkinImages {
     ImageBox needleBox;
     SurfacePtr mask;
     SurfacePtr maskRight;
+    // The skin's images are scaled with a good filter and its needle turned bilinear.
+    bool smooth = false;
     // The needle turned to the trail's angle steps, shared by both gauges.
     NeedleSprites needleSprites;
 };

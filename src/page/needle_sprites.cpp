@@ -5,21 +5,69 @@
 
 namespace sorvane {
 
+namespace {
+
+// The image scaled to the needle's size, rounded to whole pixels, with cairo's good filter
+// (which averages every pixel a smaller copy covers); null where no copy is needed or none
+// can be made, and the image is then turned from as it is.
+SurfacePtr scaledCopy(cairo_surface_t* image, double width, double height) {
+    const int imageWidth = cairo_image_surface_get_width(image);
+    const int imageHeight = cairo_image_surface_get_height(image);
+    const double copyWidth = std::max(1.0, std::round(width));
+    const double copyHeight = std::max(1.0, std::round(height));
+    // A copy larger than the image gains nothing over turning the image bilinear itself, and
+    // an absurd needle size must not become an absurd allocation.
+    if (!(copyWidth < imageWidth || copyHeight < imageHeight) ||
+        !(copyWidth * copyHeight <= static_cast<double>(imageWidth) * imageHeight)) {
+        return nullptr;
+    }
+    SurfacePtr copy = adoptSurface(cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(copyWidth), static_cast<int>(copyHeight)));
+    if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(copy.get());
+    cairo_scale(cr, copyWidth / imageWidth, copyHeight / imageHeight);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy.get());
+    return copy;
+}
+
+} // namespace
+
+void NeedleSprites::drawNeedle(cairo_surface_t* target, const RotatedImage& place) const {
+    if (image_) {
+        RotatedImage needle = place;
+        needle.smooth = place_.smooth;
+        blitRotated(target, image_.get(), opaque_, needle);
+    }
+}
+
 void NeedleSprites::prepare(const SurfacePtr& image, const ImageBox& opaque,
                             const RotatedImage& place) {
-    const bool same = image == image_ && opaque.x0 == opaque_.x0 && opaque.y0 == opaque_.y0 &&
-                      opaque.x1 == opaque_.x1 && opaque.y1 == opaque_.y1 &&
-                      place.left == place_.left && place.top == place_.top &&
+    const bool same = image == source_ && place.left == place_.left && place.top == place_.top &&
                       place.width == place_.width && place.height == place_.height &&
-                      place.pivotX == place_.pivotX && place.pivotY == place_.pivotY;
+                      place.pivotX == place_.pivotX && place.pivotY == place_.pivotY &&
+                      place.smooth == place_.smooth;
     if (same) {
         return;
     }
     sprites_.clear();
     bytes_ = 0;
+    source_ = image;
     image_ = image;
     opaque_ = opaque;
     place_ = place;
+    if (place.smooth && image) {
+        if (SurfacePtr scaled = scaledCopy(image.get(), place.width, place.height)) {
+            image_ = std::move(scaled);
+            opaque_ = opaqueBox(image_.get());
+        }
+    }
     // A ghost one step off lies step * reach pixels from its place at the far end of the
     // rectangle; half a step of that is the most the rounding to a step moves it.
     const double reach = std::hypot(std::max(std::fabs(place.left - place.pivotX),

@@ -26,8 +26,12 @@ public:
     static constexpr std::size_t kByteBudget = 4u << 20;
 
     // Makes ready for a needle of this image placed this way (angle and alpha aside); the
-    // copies of another image or placement are dropped.
+    // copies of another image or placement are dropped. A smooth placement draws from a copy
+    // of the image scaled once to the needle's size with a good filter, then turned bilinear:
+    // turning alone would sample a large image far apart and break its fine lines.
     void prepare(const SurfacePtr& image, const ImageBox& opaque, const RotatedImage& place);
+    // The needle itself at the placement's exact angle and alpha, from the image as prepared.
+    void drawNeedle(cairo_surface_t* target, const RotatedImage& place) const;
     // Steps of the copies per ghost spacing, at least one, from the last prepare.
     int stepsPerGhost() const { return stepsPerGhost_; }
     // The step nearest to angle.
@@ -59,6 +63,8 @@ private:
     Sprite make(long step) const;
     void evictFor(std::size_t incoming);
 
+    SurfacePtr source_;
+    // What is drawn: the source, or its copy scaled for a smooth needle.
     SurfacePtr image_;
     ImageBox opaque_;
     RotatedImage place_;

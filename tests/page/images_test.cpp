@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -342,7 +343,8 @@ void cairoRotated(cairo_surface_t* target, cairo_surface_t* image, const Rotated
     cairo_scale(cr, place.width / cairo_image_surface_get_width(image),
                 place.height / cairo_image_surface_get_height(image));
     cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             place.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     // The edge's soft pixels take their color from the nearest image pixel.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(cr, place.alpha);
@@ -406,6 +408,7 @@ TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
         double angle;
         double alpha;
         std::uint32_t background;
+        bool smooth = false;
     } cases[] = {
         {8, 100, 0, 1, 0},
         {8, 100, 0.3, 1, 0},
@@ -415,10 +418,14 @@ TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
         {5.5, 90, 0.05, 0.1, 0},
         {8, 100, 0.45, 1, 0xff204060U},
         {8 * 1.37, 120, -0.2, 0.3, 0xff204060U},
+        {8, 100, 0.3, 1, 0, true},
+        {8 * 1.37, 120, 1.2, 1, 0, true},
+        {8 * 0.97, 112, -0.2, 0.3, 0xff204060U, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("angle " + std::to_string(c.angle) + ", alpha " + std::to_string(c.alpha) +
-                     ", size " + std::to_string(c.width) + "x" + std::to_string(c.height));
+                     ", size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.smooth ? ", smooth" : ""));
         RotatedImage place;
         place.width = c.width;
         place.height = c.height;
@@ -428,6 +435,7 @@ TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
         place.top = place.pivotY - c.height;
         place.angle = c.angle;
         place.alpha = c.alpha;
+        place.smooth = c.smooth;
         const BlitComparison result = compareBlit(image.get(), place, 200, c.background);
         EXPECT_GT(result.touched, c.width * c.height * 0.8);
         // Inside, the same image pixels; along the edges a coverage within a few levels.
@@ -689,6 +697,51 @@ TEST(NeedleSpritesTest, CopiesStayWithinTheirBudgetAndFollowThePlacement) {
         sprites, image, standingNeedle(16 * 12, 120 * 12, 800, 1500), 0.2, 10, 0, 1600);
     EXPECT_EQ(huge.worst, 0);
     EXPECT_LT(sprites.bytes(), 4096U);
+}
+
+// A smooth needle is drawn from a copy scaled to its size with a good filter: fine lines three
+// image pixels apart, drawn a third of their size, become an even tone of their average down
+// the needle, where sampling the image itself picks lines or gaps row by row.
+TEST(NeedleSpritesTest, ASmoothNeedleKeepsFineLinesAsAnEvenTone) {
+    SurfacePtr image = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 30, 330));
+    cairo_t* cr = cairo_create(image.get());
+    for (int y = 0; y < 330; ++y) {
+        fillRect(cr, y % 3 == 0 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, 0, y, 30, 1);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(image.get());
+    // Grey levels down the needle's middle, standing, a hundredth of a radian turned, or
+    // turned further.
+    const auto column = [&](bool smooth, double angle) {
+        NeedleSprites sprites;
+        RotatedImage place = standingNeedle(30 / 3.3, 330 / 3.3, 50, 105);
+        place.smooth = smooth;
+        place.angle = angle;
+        sprites.prepare(image, opaqueBox(image.get()), place);
+        SurfacePtr target = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 110));
+        cairo_surface_flush(target.get());
+        sprites.drawNeedle(target.get(), place);
+        cairo_surface_mark_dirty(target.get());
+        const auto pixels = premultipliedPixels(target.get());
+        std::vector<int> levels;
+        for (int y = 15; y < 95; ++y) {
+            const int x = static_cast<int>(std::lround(50 + (105 - y) * std::tan(angle)));
+            levels.push_back(static_cast<int>((pixels[y * 100 + x] >> 8) & 0xff));
+        }
+        return levels;
+    };
+    const auto spread = [](const std::vector<int>& levels) {
+        const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+        return *high - *low;
+    };
+    for (const double angle : {0.0, 0.01, 0.4}) {
+        SCOPED_TRACE("angle " + std::to_string(angle));
+        const std::vector<int> smooth = column(true, angle);
+        const double mean = std::accumulate(smooth.begin(), smooth.end(), 0.0) / smooth.size();
+        EXPECT_NEAR(mean, 85, 12);
+        EXPECT_LE(spread(smooth), 40);
+        EXPECT_GE(spread(column(false, angle)), 200);
+    }
 }
 
 } // namespace
