@@ -475,10 +475,16 @@ void FPSMeter::drawWave(double T, double M) {
         return rowPattern(gradient.get(), canvas_.width());
     });
     canvas_.setLineWidth(jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale);
-    canvas_.beginPath();
-    canvas_.moveTo(isRight ? lastlinex : W - lastlinex, y);
+    WaveTrace& trace = waveTrace_;
+    trace.width = canvas_.width();
+    trace.height = canvas_.height();
+    trace.isRight = isRight;
+    trace.lineWidth = canvas_.lineWidth();
+    trace.start = lastlinex;
+    trace.spacing = 50 * page_.globals.vuscale + 1;
+    trace.heights.clear();
+    trace.heights.push_back(y);
     const std::size_t last = peakhistory.size() - 1;
-    const double spacing = 50 * page_.globals.vuscale + 1;
     // The trace runs outward from the middle, so once a point lies further beyond the canvas
     // than any line join can reach back, the rest of the trace is out of sight and only
     // moves the next frame's start.
@@ -491,17 +497,28 @@ void FPSMeter::drawWave(double T, double M) {
     // newer entry after each removal: the page's own loop reads the trace that way.
     for (std::size_t i = last; i >= 1; --i) {
         if (i != last) {
-            lastlinex += spacing;
+            lastlinex += trace.spacing;
         }
         if (tracing) {
-            canvas_.lineTo(isRight ? lastlinex : W - lastlinex, peakhistory[i]);
+            trace.heights.push_back(peakhistory[i]);
             tracing = lastlinex <= reach;
         }
         if (static_cast<double>(i) > historyLimit) {
             peakhistory.erase(peakhistory.begin());
         }
     }
-    canvas_.stroke(style);
+    // The trace's first point is where it starts, twice: once to begin, once as its own end.
+    cairo_surface_t* coverage = waveStrip_.update(trace);
+    if (coverage == nullptr || style == nullptr || !std::isfinite(trace.start) ||
+        !std::isfinite(trace.spacing)) {
+        return;
+    }
+    canvas_.pixelsChanged();
+    cairo_t* cr = canvas_.context();
+    cairo_save(cr);
+    cairo_set_source(cr, style);
+    cairo_mask_surface(cr, coverage, 0, 0);
+    cairo_restore(cr);
 }
 
 } // namespace sorvane

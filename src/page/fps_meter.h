@@ -2,6 +2,7 @@
 
 #include "page/gauge_canvas.h"
 #include "page/gauge_text.h"
+#include "page/wave_strip.h"
 
 #include <memory>
 #include <string>
@@ -65,6 +66,8 @@ private:
     GaugeText readout_;
     std::string volumeText_;
     std::unique_ptr<struct GaugePatterns> patterns_;
+    WaveStrip waveStrip_;
+    WaveTrace waveTrace_;
 };
 
 } // namespace sorvane
