@@ -54,6 +54,7 @@ void NeedleSprites::prepare(const SurfacePtr& image, const ImageBox& opaque,
                       place.pivotX == place_.pivotX && place.pivotY == place_.pivotY &&
                       place.smooth == place_.smooth;
     if (same) {
+        dropStale();
         return;
     }
     sprites_.clear();
@@ -161,15 +162,30 @@ NeedleSprites::Sprite NeedleSprites::make(long step) const {
     return sprite;
 }
 
-void NeedleSprites::evictFor(std::size_t incoming) {
-    while (!sprites_.empty() && bytes_ + incoming > kByteBudget) {
-        auto oldest =
-            std::min_element(sprites_.begin(), sprites_.end(), [](const auto& a, const auto& b) {
-                return a.second.used < b.second.used;
-            });
-        bytes_ -= oldest->second.bytes();
-        sprites_.erase(oldest);
+bool NeedleSprites::full() const {
+    return !sprites_.empty() && bytes_ + bytes_ / sprites_.size() > kByteBudget;
+}
+
+void NeedleSprites::dropStale() {
+    if (!full() || clock_ < kStaleDraws) {
+        return;
     }
+    const std::uint64_t since = clock_ - kStaleDraws;
+    for (auto i = sprites_.begin(); i != sprites_.end();) {
+        if (i->second.used < since) {
+            bytes_ -= i->second.bytes();
+            i = sprites_.erase(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void NeedleSprites::drawFromImage(cairo_surface_t* target, long step, double alpha) const {
+    RotatedImage place = place_;
+    place.angle = static_cast<double>(step) * step_;
+    place.alpha = alpha;
+    blitRotated(target, image_.get(), opaque_, place);
 }
 
 void NeedleSprites::draw(cairo_surface_t* target, long step, double alpha) {
@@ -178,18 +194,20 @@ void NeedleSprites::draw(cairo_surface_t* target, long step, double alpha) {
     }
     auto found = sprites_.find(step);
     if (found == sprites_.end()) {
+        // With the budget spent, a swing wider than the copies hold is drawn from the image
+        // instead of making copies that push out the ones the next frames draw again.
+        if (full()) {
+            drawFromImage(target, step, alpha);
+            return;
+        }
         Sprite made = make(step);
-        evictFor(made.bytes());
         bytes_ += made.bytes();
         found = sprites_.emplace(step, std::move(made)).first;
     }
     Sprite& sprite = found->second;
     sprite.used = ++clock_;
     if (sprite.fromImage) {
-        RotatedImage place = place_;
-        place.angle = static_cast<double>(step) * step_;
-        place.alpha = alpha;
-        blitRotated(target, image_.get(), opaque_, place);
+        drawFromImage(target, step, alpha);
         return;
     }
     const auto weight = static_cast<std::uint32_t>(std::lround(std::min(alpha, 1.0) * 255));

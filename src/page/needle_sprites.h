@@ -22,12 +22,15 @@ class NeedleSprites {
 public:
     // The ghosts' spacing along the trail, in radians.
     static constexpr double kGhostSpacing = 0.01;
-    // What the copies may hold together; past it the least recently drawn ones go.
+    // What the copies may hold together. Once it is spent, ghosts at other steps are drawn
+    // from the image, and copies no ghost used over the last kStaleDraws make way, so a
+    // needle that settles elsewhere gets copies there.
     static constexpr std::size_t kByteBudget = 4u << 20;
+    static constexpr std::uint64_t kStaleDraws = 8192;
 
-    // Makes ready for a needle of this image placed this way (angle and alpha aside); the
-    // copies of another image or placement are dropped. A smooth placement draws from a copy
-    // of the image scaled once to the needle's size with a good filter, then turned bilinear:
+    // Makes ready for a needle of this image placed this way (angle and alpha aside), once a
+    // frame; the copies of another image or placement are dropped. A smooth placement draws from a
+    // copy of the image scaled once to the needle's size with a good filter, then turned bilinear:
     // turning alone would sample a large image far apart and break its fine lines.
     void prepare(const SurfacePtr& image, const ImageBox& opaque, const RotatedImage& place);
     // The needle itself at the placement's exact angle and alpha, from the image as prepared.
@@ -61,7 +64,9 @@ private:
         }
     };
     Sprite make(long step) const;
-    void evictFor(std::size_t incoming);
+    bool full() const;
+    void dropStale();
+    void drawFromImage(cairo_surface_t* target, long step, double alpha) const;
 
     SurfacePtr source_;
     // What is drawn: the source, or its copy scaled for a smooth needle.
