@@ -34,6 +34,9 @@ public:
     cairo_surface_t* update(const WaveTrace& trace);
     // The last update stroked the whole trace.
     bool strokedWhole() const { return strokedWhole_; }
+    // How far inward (toward the middle) of the trace the kept coverage lies, in pixels:
+    // under half of one.
+    double lag() const { return lag_; }
 
 private:
     // How many of the newest points changed when the trace otherwise moved one spacing out
@@ -46,7 +49,6 @@ private:
     WaveTrace last_;
     bool valid_ = false;
     bool strokedWhole_ = true;
-    // Where the kept coverage lies from the trace, in pixels outward.
     double lag_ = 0;
 };
 
