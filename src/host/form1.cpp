@@ -316,6 +316,7 @@ void Form1::pageComplete() {
     guarded("resize", [this] { resizeHandling(); });
     guarded("on top", [this] { ontopchange(); });
     pageCompleted_ = true;
+    restWhileUnseen();
 }
 
 fs::path Form1::settingsFile() const {
@@ -357,7 +358,30 @@ void Form1::useMeter(std::unique_ptr<clsIAudioMeterInformation> meter) {
     // The needles leave the old source before it goes.
     standardNeedles_.meter(meter.get());
     endpointMeter_ = std::move(meter);
+    if (endpointMeter_) {
+        endpointMeter_->setPaused(unseen_);
+    }
     meteringLoop.setMeter(standardNeedles_.peakSource());
+}
+
+// Minimized, nobody sees the gauges: a tick would only draw for nobody, and the sound server
+// would keep waking both processes to deliver sound nobody looks at. The burn-in guard is the
+// exception, as it takes its tint from the level while the meter is minimized.
+void Form1::restWhileUnseen() {
+    const bool unseen =
+        isMinimized() && !options_.options().screenSaver && (metering.running() || unseen_);
+    if (unseen == unseen_) {
+        return;
+    }
+    unseen_ = unseen;
+    if (endpointMeter_) {
+        endpointMeter_->setPaused(unseen);
+    }
+    if (unseen) {
+        metering.stop();
+    } else {
+        metering.start();
+    }
 }
 
 void Form1::readMeterSettings() {
@@ -557,6 +581,7 @@ void Form1::ontopchange() {
 
 void Form1::showBurnInGuard(bool shown) {
     burnInGuard_.setOn(shown);
+    restWhileUnseen();
 }
 
 GuardReading Form1::burnInGuardReading() const {
@@ -636,6 +661,7 @@ bool Form1::on_window_state_event(GdkEventWindowState* event) {
     // Minimizing and restoring are size changes to the resize handling, which tracks them.
     if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 || released) {
         resizeHandling();
+        restWhileUnseen();
     }
     if (raiseWhenRestored_ && (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
         raiseWhenRestored_ = false;
@@ -659,6 +685,7 @@ void Form1::closeRequest() {
     guarded("focus out", [this] { focusOutHandling(); });
     guarded("position", [this] { writePosition(); });
     metering.stop();
+    unseen_ = false;
     processPendingMessages();
     useMeter(nullptr);
 }

@@ -150,6 +150,7 @@ private:
     GuardReading burnInGuardReading() const;
     // Meters this source from now on, with the needles of the chosen type.
     void useMeter(std::unique_ptr<clsIAudioMeterInformation> meter);
+    void restWhileUnseen();
     void readMeterSettings();
     void turnMeterZero(int notchesAway);
 
@@ -183,6 +184,8 @@ private:
     cairo_region_t* clip_ = nullptr;
     unsigned documentCompleteSource_ = 0;
     bool pageCompleted_ = false;
+    // Minimized with nothing else needing the level: the ticks stopped and the recording rests.
+    bool unseen_ = false;
     PointerSide pointerSide_{placement_,
                              *this,
                              meterPage,
