@@ -71,11 +71,14 @@ void NeedleSprites::prepare(const SurfacePtr& image, const ImageBox& opaque,
     }
     // A ghost one step off lies step * reach pixels from its place at the far end of the
     // rectangle; half a step of that is the most the rounding to a step moves it.
+    // A trail moved by a third of a pixel already shows in the moire its overlapping ghosts
+    // make, changing one pixel in twelve by more than a trace of color.
     const double reach = std::hypot(std::max(std::fabs(place.left - place.pivotX),
                                              std::fabs(place.left + place.width - place.pivotX)),
                                     std::max(std::fabs(place.top - place.pivotY),
                                              std::fabs(place.top + place.height - place.pivotY)));
-    const double wanted = std::isfinite(reach) ? std::ceil(kGhostSpacing * reach) : 1;
+    const double wanted =
+        std::isfinite(reach) ? std::ceil(kGhostSpacing * reach / (2 * kMostMiss)) : 1;
     stepsPerGhost_ = static_cast<int>(std::clamp(wanted, 1.0, 16.0));
     step_ = kGhostSpacing / stepsPerGhost_;
 }

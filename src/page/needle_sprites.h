@@ -15,8 +15,8 @@ namespace sorvane {
 // Copies of the needle already turned to fixed angle steps, for the trail's ghosts. A ghost
 // resampled from the image costs the rotation's walk and the soft edges' coverage at every
 // pixel of every ghost, up to a few hundred ghosts a frame; a turned copy is only blended,
-// row span by row span. The steps are fine enough that a ghost sits at most half a pixel from
-// its exact place at the needle's tip, and whole multiples of the ghosts' own spacing, so a
+// row span by row span. The steps are fine enough that a ghost sits at most kMostMiss pixels
+// from its exact place at the needle's tip, and whole multiples of the ghosts' own spacing, so a
 // trail keeps its even spacing and only moves as a whole by less than that.
 class NeedleSprites {
 public:
@@ -27,6 +27,8 @@ public:
     // needle that settles elsewhere gets copies there.
     static constexpr std::size_t kByteBudget = 4u << 20;
     static constexpr std::uint64_t kStaleDraws = 8192;
+    // The farthest a ghost's tip may land from its exact place, in pixels.
+    static constexpr double kMostMiss = 0.2;
 
     // Makes ready for a needle of this image placed this way (angle and alpha aside), once a
     // frame; the copies of another image or placement are dropped. A smooth placement draws from a

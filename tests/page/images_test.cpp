@@ -634,10 +634,10 @@ RotatedImage standingNeedle(double width, double height, double pivotX, double p
     return RotatedImage{pivotX - width / 2, pivotY - height, width, height, pivotX, pivotY, 0, 1};
 }
 
-// The copies are turned to steps fine enough that a ghost lands at most half a pixel from
-// its exact place at the tip: with every shipped needle, at the sizes the gauges draw them,
-// the trail differs from one resampled ghost by ghost only as a trail moved by less than half
-// a pixel does, in its soft edges and in image pixels a nearest sample takes from a neighbour
+// The copies are turned to steps fine enough that a ghost lands at most a fifth of a pixel
+// from its exact place at the tip: with every shipped needle, at the sizes the gauges draw them,
+// the trail differs from one resampled ghost by ghost only as a trail moved by that little
+// does, in its soft edges and in image pixels a nearest sample takes from a neighbour
 // (measured over the trail's own pixels, not the gauge's), over any background.
 TEST(NeedleSpritesTest, ATrailFromTurnedCopiesMatchesOneResampledGhostByGhost) {
     const std::filesystem::path skins =
@@ -670,8 +670,8 @@ TEST(NeedleSpritesTest, ATrailFromTurnedCopiesMatchesOneResampledGhostByGhost) {
             const TrailDifference difference = compareTrail(
                 sprites, image, standingNeedle(width * c.scale, height * c.scale, 300, 590), c.from,
                 c.ghosts, c.background, 600);
-            EXPECT_LT(difference.mean, 4.0);
-            EXPECT_LT(difference.beyond, 0.25);
+            EXPECT_LT(difference.mean, 3.0);
+            EXPECT_LT(difference.beyond, 0.18);
         }
     }
 }
