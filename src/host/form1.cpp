@@ -57,8 +57,7 @@ constexpr unsigned kFocusRecheckMs = 200;
 
 } // namespace
 
-Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
-             MeterChoice meterForThisRun)
+Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch)
     : pageClockDriver(pageClock), meterPage(folder.path, pageClock), WebBrowser1(meterPage),
       metering(
           options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
@@ -75,8 +74,16 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
       tppx_(static_cast<float>(sorvane::twipsPerPixelX())),
       tppy_(static_cast<float>(sorvane::twipsPerPixelY())),
       burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }),
-      meterForThisRun_(meterForThisRun), launch_(std::move(launch)) {
+      launch_(std::move(launch)) {
     set_title(launch_.title(kCaption));
+    pointerSide_.resetLoudness = [this] {
+        if (!standardNeedles_.resetIntegrated()) {
+            return false;
+        }
+        // A loop resting in silence would leave the old value on the readout.
+        metering.resumeTicks();
+        return true;
+    };
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
                                                                      : "audio-volume-high");
@@ -385,11 +392,7 @@ void Form1::restWhileUnseen() {
 }
 
 void Form1::readMeterSettings() {
-    const IniDocument file(settingsFile());
-    const MeterSettings stored =
-        meterSettingsFromText(file.read("Meter", "Type"), file.read("Meter", "Reference"),
-                              file.read("Meter", "Alignment"), file.read("Meter", "Readout"));
-    standardNeedles_.apply(chosenFor(stored, meterForThisRun_));
+    standardNeedles_.apply(chosenFor(storedMeterSettings(settingsFile()), launch_.meter));
     meteringLoop.setMeter(standardNeedles_.peakSource());
 }
 
@@ -421,7 +424,8 @@ void Form1::setStartsWithDesktop(bool starts) {
         removeAutostartEntry(autostartFile());
         return;
     }
-    writeAutostartEntry(autostartFile(), launch_.command(source_), launch_.name);
+    writeAutostartEntry(autostartFile(), launch_.command(source_, standardNeedles_.settings()),
+                        launch_.name);
 }
 
 void Form1::followDefaultOutput() {

@@ -49,8 +49,7 @@ public:
     // A source given for this run replaces the stored one until the user chooses another; a
     // named meter keeps settings of its own. The startup files' work is under way on its own
     // thread; the load waits for what it needs.
-    Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
-          MeterChoice meterForThisRun = {});
+    Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch);
     ~Form1() override;
 
     // Everything the window does before it first shows.
@@ -196,7 +195,6 @@ private:
     PointerHandler pointer_{pointerSide_};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
     StandardNeedles standardNeedles_{meterPage, folder_.path};
-    MeterChoice meterForThisRun_;
     MeterLaunch launch_;
     SoundSource source_;
 };

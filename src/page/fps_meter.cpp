@@ -146,6 +146,7 @@ void FPSMeter::draw() {
     }
 
     canvas_.clear();
+    prepareLayers();
 
     const bool showGauge = page_.on(In::showguage);
     if (showGauge) {
@@ -175,8 +176,7 @@ void FPSMeter::draw() {
     }
     drawTexts();
     if (page_.input(In::showmask) == "1") {
-        maskLayer_.draw(canvas_, fpsMeterisRight ? page_.images.maskRight : page_.images.mask, W, H,
-                        0);
+        maskLayer_.draw(canvas_, 0);
     }
 
     drawLamp();
@@ -192,6 +192,9 @@ void FPSMeter::draw() {
             g.gaintextval = "Gain +" + gain;
         }
     }
+    // The gauges' copies hold all a still face needs: the full-size images go after the
+    // first frame both gauges have drawn.
+    page_.releaseScaledImages();
     SorvanePageStatistics& statistics = *sorvane_page_statistics();
     statistics.frames[fpsMeterisRight ? 1 : 0]++;
     statistics.drawNanoseconds += static_cast<std::uint64_t>(statisticsClockNs() - started);
@@ -240,15 +243,30 @@ void FPSMeter::silence(double T) {
     }
 }
 
+void FPSMeter::prepareLayers() {
+    const bool shakes = jsNumber(page_.input(In::vibratepixels)) * page_.globals.vuscale > 0;
+    const SkinImages& images = page_.images;
+    if (faceLayer_.needsImage(images.smooth, shakes) ||
+        hitLayer_.needsImage(images.smooth, shakes) ||
+        maskLayer_.needsImage(images.smooth, false)) {
+        page_.restoreImages();
+    }
+    const bool right = fpsMeterisRight;
+    const auto prepare = [&](GaugeLayerCache& layer, const SurfacePtr& image, bool shaking) {
+        layer.prepare(canvas_, image, width, height, images.smooth, images.released, shaking);
+    };
+    prepare(faceLayer_, right ? images.gaugeRight : images.gauge, shakes);
+    prepare(hitLayer_, right ? images.gaugeHitRight : images.gaugeHit, shakes);
+    prepare(maskLayer_, right ? images.maskRight : images.mask, false);
+}
+
 void FPSMeter::drawFace(double T, double M) {
-    const SurfacePtr& face = fpsMeterisRight ? page_.images.gaugeRight : page_.images.gauge;
-    const SurfacePtr& hit = fpsMeterisRight ? page_.images.gaugeHitRight : page_.images.gaugeHit;
     const double grow = anileft;
-    faceLayer_.draw(canvas_, face, width, height, grow);
+    faceLayer_.draw(canvas_, grow);
     const double glow = jsMin(1, jsRoundTo(std::fabs(T) / M, 2));
     if (glow > 0) {
         canvas_.globalAlpha = glow;
-        hitLayer_.draw(canvas_, hit, width, height, grow);
+        hitLayer_.draw(canvas_, grow);
         canvas_.globalAlpha = 1;
     }
 }
@@ -326,37 +344,38 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
     }
 }
 
-// A standard meter's clip lamp, in the gauge's upper inner corner, where the built-in faces
-// print nothing: bright while lit, a dark lens otherwise.
+// A standard meter's clip lamp where the skin puts it, else in the gauge's upper inner corner:
+// bright while lit, a dark lens otherwise.
 void FPSMeter::drawLamp() {
     const std::string& lamps = page_.input(In::overloadlamp);
     if (lamps.size() != 2) {
         return;
     }
     const bool lit = lamps[fpsMeterisRight ? 1 : 0] == '1';
-    const double side = 0.035 * width;
-    const double x = fpsMeterisRight ? 0.06 * width : width - 0.06 * width - side;
-    const double y = 0.07 * height;
-    canvas_.fillRect(x, y, side, side,
+    const LampPlace place = parseLampPlace(page_.input(In::lampplace)).value_or(LampPlace{});
+    const OverlayBox square = lampSquare(place, fpsMeterisRight, width, height);
+    canvas_.fillRect(square.left, square.top, square.width, square.height,
                      lit ? PageColor{255, 40, 30, 1} : PageColor{70, 10, 10, 0.7});
 }
 
-// The host's line of digits, in the lower part of the face above the needle's pivot, where the
-// built-in faces print nothing; in the clock's color, a third of the clock's size.
+// The host's line of digits where the skin puts it, else below the face's lettering; in the
+// skin's readout color or the clock's, a third of the clock's size.
 void FPSMeter::drawReadout() {
     const std::string& text = page_.input(fpsMeterisRight ? In::readoutright : In::readoutleft);
-    if (text.empty()) {
-        return;
-    }
     const double fontPixels = 20 * page_.globals.vuscale * 4 / 3;
     // As for the clock: a text taller than its gauge cannot show there.
-    if (fontPixels > height / 4) {
+    if (text.empty() || fontPixels > height / 4) {
+        readout_.draw(canvas_.context(), {}, 0, {}, {}, false, 0, 0, nullptr);
         return;
     }
-    const auto color = colorOf(page_, In::datecolor, 0.9);
+    const In colorInput = page_.input(In::readoutcolor).empty() ? In::datecolor : In::readoutcolor;
+    const auto color = colorOf(page_, colorInput, 0.9);
+    const ReadoutPlace place =
+        parseReadoutPlace(page_.input(In::readoutplace)).value_or(ReadoutPlace{});
     canvas_.pixelsChanged();
     readout_.draw(canvas_.context(), text, fontPixels, color.value_or(PageColor{255, 255, 255, 1}),
-                  width / 2, 0.62 * height);
+                  place, fpsMeterisRight, width, height,
+                  (fpsMeterisRight ? page_.images.gaugeRight : page_.images.gauge).get());
 }
 
 // The held peak falls by a hundredth of the ceiling per frame and shows only while falling.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/gauge_canvas.h"
+#include "page/gauge_readout.h"
 #include "page/gauge_text.h"
 #include "page/wave_strip.h"
 
@@ -25,6 +26,9 @@ public:
     // One frame: ballistics, the shared gain ceiling, then every layer from scratch.
     void draw();
 
+    // Where the line of digits shows, in the canvas's pixels; empty when it does not.
+    OverlayBox readoutBox() const { return readout_.box(); }
+
     GaugeCanvas& canvas() { return canvas_; }
     const GaugeCanvas& canvas() const { return canvas_; }
 
@@ -40,6 +44,10 @@ public:
     double lastlinex = 0;
     int quietcnt = 0;
     bool interlaceswitch = false;
+
+    // The face, lit face and mask copies at this gauge's size, made when the skin, the size
+    // or the smoothing changed.
+    void prepareLayers();
 
     // The layers, public so tests can draw one alone.
     void drawFace(double T, double M);
@@ -63,7 +71,7 @@ private:
     GaugeLayerCache hitLayer_;
     GaugeLayerCache maskLayer_;
     GaugeText text_;
-    GaugeText readout_;
+    GaugeReadout readout_;
     std::string volumeText_;
     std::unique_ptr<struct GaugePatterns> patterns_;
     WaveStrip waveStrip_;

@@ -96,6 +96,9 @@ bool MeterPage::setValue(std::string_view id, std::string_view value) {
     if (*input == In::maskcolor) {
         keyColor_ = lowered(value);
     }
+    if (*input == In::smoothimages) {
+        images.smooth = value == "1";
+    }
     return true;
 }
 
@@ -250,6 +253,7 @@ void MeterPage::incrementVU2(std::string_view pcent) {
 void MeterPage::createGauges() {
     fpsMeter.reset();
     fpsMeter2.reset();
+    restoreImages();
     fpsMeter = std::make_unique<FPSMeter>(*this, false);
     fpsMeter2 = std::make_unique<FPSMeter>(*this, true);
 }
@@ -273,7 +277,9 @@ void MeterPage::changeskinfunc(std::string_view path) {
         // The left face's size lays out both gauges (the host reads it from the same file).
         files.push_back({pagePath(folder_, std::string(path) + name), name == names[0]});
     }
+    skinPath_ = std::string(path);
     std::vector<SurfacePtr> loaded = imageCache_.load(files);
+    images.released = false;
     images.gauge = loaded[0];
     images.gaugeRight = loaded[1];
     images.gaugeHit = loaded[2];
@@ -285,6 +291,27 @@ void MeterPage::changeskinfunc(std::string_view path) {
     // Decoding leaves the heap with the decoders' buffers freed but still mapped; the meter
     // runs for days, so they go back to the system now.
     malloc_trim(0);
+}
+
+void MeterPage::releaseScaledImages() {
+    if (images.released || !fpsMeter || !fpsMeter2) {
+        return;
+    }
+    fpsMeter->prepareLayers();
+    fpsMeter2->prepareLayers();
+    for (SurfacePtr* image : {&images.gauge, &images.gaugeRight, &images.gaugeHit,
+                              &images.gaugeHitRight, &images.mask, &images.maskRight}) {
+        imageCache_.release(image->get());
+        image->reset();
+    }
+    images.released = true;
+    malloc_trim(0);
+}
+
+void MeterPage::restoreImages() {
+    if (images.released) {
+        changeskinfunc(skinPath_);
+    }
 }
 
 void MeterPage::forceclockupdate2() {
@@ -445,6 +472,14 @@ std::string MeterPage::elementAt(double x, double y) const {
         const PageRect box{it->left, it->top, it->width, it->height};
         if (it->displayed && box.contains(x, y)) {
             return it->id;
+        }
+    }
+    // The lines of digits lie on their canvases; a click on one means what it shows.
+    for (int gauge = 0; gauge < 2; ++gauge) {
+        const PageRect canvas = canvasRect(gauge);
+        if (const FPSMeter* meter = this->gauge(gauge);
+            meter != nullptr && meter->readoutBox().contains(x - canvas.x, y - canvas.y)) {
+            return gauge == 0 ? "readoutleft" : "readoutright";
         }
     }
     if (canvasRect(1).contains(x, y)) {

@@ -138,6 +138,7 @@ TEST(BuiltInArt, SkinSettingsFilesHoldTheShippedValuesInTheirKeyOrder) {
         {"Gauge.Flash", {"1", "1", "1", "1", "1", "0", "0"}},
         {"Gauge.FlashColor",
          {"16744448", "200703", "255", "984063", "16772092", "13167871", "4239615"}},
+        {"Gauge.Smooth", {"0", "0", "0", "0", "0", "1", "1"}},
         {"Needle.Visible", {"1", "1", "1", "1", "1", "1", "1"}},
         {"Needle.Avg", {"0", "1", "0", "0", "0", "1", "1"}},
         {"Needle.Width", {"137", "103", "137", "97", "97", "100", "100"}},
@@ -165,6 +166,12 @@ TEST(BuiltInArt, SkinSettingsFilesHoldTheShippedValuesInTheirKeyOrder) {
          {"16774120", "16777215", "16774120", "16777215", "16766193", "1711134", "532550"}},
         // Every face prints the same VU scale, each mark where the needle stands for it.
         {"Scale.Marks", {kMarks, kMarks, kMarks, kMarks, kMarks, kMarks, kMarks}},
+        // The line of digits below each face's lettering, or above the arc where the cover
+        // carries a plate; dark on the light faces.
+        {"Readout.X", {"0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5"}},
+        {"Readout.Y", {"0.9", "0.78", "0.9", "0.9", "0.83", "0.2", "0.5"}},
+        {"Readout.Color",
+         {"16774120", "1711134", "13160703", "16777215", "16766193", "1711134", "532550"}},
     };
     ASSERT_EQ(kSkinFolders.size(), expected.front().second.size());
     for (size_t s = 0; s < kSkinFolders.size(); ++s) {

@@ -306,14 +306,16 @@ TEST_F(InstanceProgramTest, StartWithTheDesktopWritesTheEntryTheSessionStartsThe
         ASSERT_TRUE(waitFor([&] { return windows("Sorvane - Brivex").empty(); }, 5));
     };
 
-    start({"--name=" + name});
+    // The meter of this run, which the options leave as it is, starts with the desktop too.
+    start({"--name=" + name, "--meter=vu", "--reference=-20"});
     std::string meter = waitForWindow(title);
     ASSERT_FALSE(meter.empty()) << log();
     ASSERT_NO_FATAL_FAILURE(choose(meter, true, true));
     ASSERT_TRUE(waitFor([&] { return fs::exists(entry); }, 5)) << log();
     EXPECT_EQ(run("desktop-file-validate '" + entry.string() + "' 2>&1; echo $?"), "0");
     const std::string text = readFile(entry);
-    EXPECT_NE(text.find("\nExec=" + (folder_ / "sorvane").string() + " \"--name=my mic\"\n"),
+    EXPECT_NE(text.find("\nExec=" + (folder_ / "sorvane").string() +
+                        " \"--name=my mic\" --meter=vu --reference=-20\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nName=Sorvane (my mic)\n"), std::string::npos) << text;

@@ -6,7 +6,7 @@ from geometry import FULL_SCALE_DB
 # Sections and keys in the order the shipped files carry them.
 INI_LAYOUT = (
     ("Mask", ("Image", "Color", "Overlay", "Interlace")),
-    ("Gauge", ("Visible", "Vibrate", "Flash", "FlashColor")),
+    ("Gauge", ("Visible", "Vibrate", "Flash", "FlashColor", "Smooth")),
     ("Needle", ("Visible", "Avg", "Width", "Height")),
     ("Bars", ("VisibleInside", "VisibleOutside", "VisiblePeakDrop", "ColorPeak", "ColorPeakTop",
               "ColorPeakMiddle", "ColorPeakBottom", "VisibleFill", "ColorCenterFill", "Width")),
@@ -39,6 +39,12 @@ class Skin:
     settings: dict = field(default_factory=dict)
     root: str = "Brivex"  # the top-level skin folder under resources/skins, one archive each
     mask_size: tuple = MASK_SIZE
+    # Where the meter's line of digits goes on the left gauge, as fractions of the face: its
+    # centre, its baseline, and its color (0x00BBGGRR). The Brivex faces keep it below the
+    # clock or the face's name, clear of the cover's lettering; the drawn meters above their
+    # scale's arc (Studio, whose cover carries a plate there) or between the arc and "VU"
+    # (Ember).
+    readout: tuple = (0.5, 0.9, 16777215)
 
     def value(self, section, key):
         return self.settings[section][key]
@@ -60,6 +66,8 @@ class Skin:
             lines.append("[%s]" % section)
             lines.extend("%s=%d" % (key, self.settings[section][key]) for key in keys)
         lines.extend(["", "[Scale]", "Marks=" + scale_marks()])
+        x, y, color = self.readout
+        lines.extend(["", "[Readout]", "X=%g" % x, "Y=%g" % y, "Color=%d" % color])
         return "\r\n".join(lines) + "\r\n"
 
 
@@ -80,6 +88,9 @@ _TABLE = {
     ("Gauge", "Vibrate"): (21, 32, 21, 42, 0, 0, 0),
     ("Gauge", "Flash"): (1, 1, 1, 1, 1, 0, 0),
     ("Gauge", "FlashColor"): (16744448, 200703, 255, 984063, 16772092, 13167871, 4239615),
+    # Studio and Ember are drawn three times a gauge's size: scaled unfiltered, their thin
+    # marks break apart.
+    ("Gauge", "Smooth"): (0, 0, 0, 0, 0, 1, 1),
     ("Needle", "Visible"): (1, 1, 1, 1, 1, 1, 1),
     ("Needle", "Avg"): (0, 1, 0, 0, 0, 1, 1),
     ("Needle", "Width"): (137, 103, 137, 97, 97, 100, 100),
@@ -102,15 +113,20 @@ _TABLE = {
 }
 
 SKINS = (
-    Skin("Brivex", "", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 0)),
-    Skin("Classic", "Classic", FACE_SIZE_SMALL, (100, 500), _settings(_TABLE, 1)),
-    Skin("Red", "Red", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 2)),
-    Skin("Shades", "Shades", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 3)),
-    Skin("Spark", "Spark", FACE_SIZE_SMALL, (50, 500), _settings(_TABLE, 4)),
+    Skin("Brivex", "", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 0),
+         readout=(0.5, 0.9, 16774120)),
+    Skin("Classic", "Classic", FACE_SIZE_SMALL, (100, 500), _settings(_TABLE, 1),
+         readout=(0.5, 0.78, 1711134)),
+    Skin("Red", "Red", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 2),
+         readout=(0.5, 0.9, 13160703)),
+    Skin("Shades", "Shades", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 3),
+         readout=(0.5, 0.9, 16777215)),
+    Skin("Spark", "Spark", FACE_SIZE_SMALL, (50, 500), _settings(_TABLE, 4),
+         readout=(0.5, 0.83, 16766193)),
     # Drawn after real meters at the size a gauge reaches at double size on a 144 dpi
     # screen, so the page only ever scales them down; each is a top-level skin of its own.
     Skin("Studio", "", STUDIO_FACE_SIZE, (40, 600), _settings(_TABLE, 5), root="Studio",
-         mask_size=STUDIO_FACE_SIZE),
+         mask_size=STUDIO_FACE_SIZE, readout=(0.5, 0.2, 1711134)),
     Skin("Ember", "", EMBER_FACE_SIZE, (40, 522), _settings(_TABLE, 6), root="Ember",
-         mask_size=EMBER_FACE_SIZE),
+         mask_size=EMBER_FACE_SIZE, readout=(0.5, 0.5, 532550)),
 )
