@@ -3,6 +3,7 @@
 #include "page/js_values.h"
 #include "page/meter_page.h"
 #include "page/needle_blit.h"
+#include "page/needle_sprites.h"
 #include "page/page_statistics.h"
 
 #include <algorithm>
@@ -438,22 +439,29 @@ void FPSMeter::drawNeedle(double T, double C, double M) {
     if (target == nullptr) {
         return;
     }
-    const ImageBox& box = page_.images.needleBox;
+    place.smooth = page_.images.smooth;
+    NeedleSprites& sprites = page_.images.needleSprites;
+    sprites.prepare(needle, page_.images.needleBox, place);
     if (!page_.on(In::showneedleaverage) && std::isfinite(targetAngle)) {
         double angle = current;
         double alpha = 0;
-        const double step = current < targetAngle ? 0.01 : -0.01;
-        // Each ghost turns a further step from the last, as repeated rotations do.
+        const double step =
+            current < targetAngle ? NeedleSprites::kGhostSpacing : -NeedleSprites::kGhostSpacing;
+        // The whole trail rounds to the sprites' steps together, so its ghosts stay evenly
+        // spaced wherever the needle stands.
+        long spriteStep = sprites.stepOf(current);
+        const long perGhost = step > 0 ? sprites.stepsPerGhost() : -sprites.stepsPerGhost();
         while (step > 0 ? angle < targetAngle : angle > targetAngle) {
+            // The solid needle ends where the last ghost stands, on the target.
             place.angle += step;
             angle += step;
+            spriteStep += perGhost;
             alpha = std::min(0.3, std::max(0.1, alpha + 0.01));
-            place.alpha = alpha;
-            blitRotated(target, needle.get(), box, place);
+            sprites.draw(target, spriteStep, alpha);
         }
     }
     place.alpha = 1;
-    blitRotated(target, needle.get(), box, place);
+    sprites.drawNeedle(target, place);
     canvas_.endPixels();
 }
 
@@ -486,10 +494,16 @@ void FPSMeter::drawWave(double T, double M) {
         return rowPattern(gradient.get(), canvas_.width());
     });
     canvas_.setLineWidth(jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale);
-    canvas_.beginPath();
-    canvas_.moveTo(isRight ? lastlinex : W - lastlinex, y);
+    WaveTrace& trace = waveTrace_;
+    trace.width = canvas_.width();
+    trace.height = canvas_.height();
+    trace.isRight = isRight;
+    trace.lineWidth = canvas_.lineWidth();
+    trace.start = lastlinex;
+    trace.spacing = 50 * page_.globals.vuscale + 1;
+    trace.heights.clear();
+    trace.heights.push_back(y);
     const std::size_t last = peakhistory.size() - 1;
-    const double spacing = 50 * page_.globals.vuscale + 1;
     // The trace runs outward from the middle, so once a point lies further beyond the canvas
     // than any line join can reach back, the rest of the trace is out of sight and only
     // moves the next frame's start.
@@ -502,17 +516,28 @@ void FPSMeter::drawWave(double T, double M) {
     // newer entry after each removal: the page's own loop reads the trace that way.
     for (std::size_t i = last; i >= 1; --i) {
         if (i != last) {
-            lastlinex += spacing;
+            lastlinex += trace.spacing;
         }
         if (tracing) {
-            canvas_.lineTo(isRight ? lastlinex : W - lastlinex, peakhistory[i]);
+            trace.heights.push_back(peakhistory[i]);
             tracing = lastlinex <= reach;
         }
         if (static_cast<double>(i) > historyLimit) {
             peakhistory.erase(peakhistory.begin());
         }
     }
-    canvas_.stroke(style);
+    // The trace's first point is where it starts, twice: once to begin, once as its own end.
+    cairo_surface_t* coverage = waveStrip_.update(trace);
+    if (coverage == nullptr || style == nullptr || !std::isfinite(trace.start) ||
+        !std::isfinite(trace.spacing)) {
+        return;
+    }
+    canvas_.pixelsChanged();
+    cairo_t* cr = canvas_.context();
+    cairo_save(cr);
+    cairo_set_source(cr, style);
+    cairo_mask_surface(cr, coverage, 0, 0);
+    cairo_restore(cr);
 }
 
 } // namespace sorvane

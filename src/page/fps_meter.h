@@ -3,6 +3,7 @@
 #include "page/gauge_canvas.h"
 #include "page/gauge_readout.h"
 #include "page/gauge_text.h"
+#include "page/wave_strip.h"
 
 #include <memory>
 #include <string>
@@ -73,6 +74,8 @@ private:
     GaugeReadout readout_;
     std::string volumeText_;
     std::unique_ptr<struct GaugePatterns> patterns_;
+    WaveStrip waveStrip_;
+    WaveTrace waveTrace_;
 };
 
 } // namespace sorvane

@@ -3,6 +3,7 @@
 #include "page/document_event.h"
 #include "page/fps_meter.h"
 #include "page/needle_blit.h"
+#include "page/needle_sprites.h"
 #include "page/page_access.h"
 #include "page/page_clock.h"
 #include "page/page_inputs.h"
@@ -69,6 +70,8 @@ struct SkinImages {
     bool released = false;
     // The skin asks for its faces, lit faces, masks and needle to be scaled with filtering.
     bool smooth = false;
+    // The needle turned to the trail's angle steps, shared by both gauges.
+    NeedleSprites needleSprites;
 };
 
 // One of the play-control images the host places and shows.
@@ -165,7 +168,9 @@ public:
     // Reads of inputs as the renderer takes them.
     const std::string& input(In id) const { return values_[static_cast<std::size_t>(id)]; }
     bool on(In id) const { return input(id) == "1"; }
-    void write(In id, std::string value) { values_[static_cast<std::size_t>(id)] = std::move(value); }
+    void write(In id, std::string value) {
+        values_[static_cast<std::size_t>(id)] = std::move(value);
+    }
 
     PageGlobals globals;
     SkinImages images;
