@@ -35,16 +35,24 @@ struct PatternKey {
     bool operator==(const PatternKey&) const = default;
 };
 
+// A pattern spread over a block of pixels is made again when the block changes too.
+struct SpreadKey {
+    PatternKey pattern;
+    PixelSpan across;
+    int rows = 0;
+    bool operator==(const SpreadKey&) const = default;
+};
+
 } // namespace
 
 struct GaugePatterns {
-    PatternKey barsKey;
+    SpreadKey barsKey;
     PatternPtr bars;
-    PatternKey innerShadeKey;
+    SpreadKey innerShadeKey;
     PatternPtr innerShade;
-    PatternKey outerShadeKey;
+    SpreadKey outerShadeKey;
     PatternPtr outerShade;
-    PatternKey fillKey;
+    SpreadKey fillKey;
     PatternPtr fill;
     PatternKey waveKey;
     PatternPtr wave;
@@ -53,8 +61,8 @@ struct GaugePatterns {
 namespace {
 
 // A cached pattern: made again only when its key changes.
-template <typename Make>
-cairo_pattern_t* cached(PatternKey& key, PatternPtr& pattern, const PatternKey& wanted, Make make) {
+template <typename Key, typename Make>
+cairo_pattern_t* cached(Key& key, PatternPtr& pattern, const Key& wanted, Make make) {
     if (!(key == wanted)) {
         key = wanted;
         pattern = make();
@@ -282,10 +290,16 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
     const double H = height;
     GaugePatterns& p = *patterns_;
     const double top = H * (M - jsMin(T, M)) / M;
+    const int rows = canvas_.height();
+    // Every pattern here is spread over the whole height, as its fill's top moves each frame.
     cairo_pattern_t* bars = nullptr;
     if (inner || outer) {
-        const PatternKey key{page_.input(In::barscolor1), page_.input(In::barscolor2),
-                             page_.input(In::barscolor3), H, 0};
+        // Wide enough for a bar at any fraction of a pixel; moved under each bar.
+        const PixelSpan span = pixelSpan(0, std::fabs(B) + 1, canvas_.width());
+        const SpreadKey key{{page_.input(In::barscolor1), page_.input(In::barscolor2),
+                             page_.input(In::barscolor3), H, 0},
+                            span,
+                            rows};
         bars = cached(p.barsKey, p.bars, key, [&]() -> PatternPtr {
             const auto c1 = colorOf(page_, In::barscolor1, 1);
             const auto c2 = colorOf(page_, In::barscolor2, 1);
@@ -294,27 +308,47 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
                 return nullptr;
             }
             const PatternPtr down = linearPattern(0, 0, 0, H, {{0, *c1}, {0.5, *c2}, {1, *c3}});
-            return columnPattern(down.get(), canvas_.height());
+            return spreadPattern(columnPattern(down.get(), rows).get(), 0, 0, span.count, rows);
         });
     }
+    const auto bar = [&](double x) {
+        if (bars != nullptr) {
+            placePattern(bars, pixelSpan(x, B, canvas_.width()).first, 0);
+        }
+        canvas_.fillRect(x, top, B, H - top, bars);
+    };
     const auto shade = [&](bool isInner, double x) {
-        PatternKey& key = isInner ? p.innerShadeKey : p.outerShadeKey;
+        SpreadKey& key = isInner ? p.innerShadeKey : p.outerShadeKey;
         PatternPtr& pattern = isInner ? p.innerShade : p.outerShade;
-        return cached(key, pattern, PatternKey{"", "", "", x, B}, [&] {
-            const PatternPtr across = linearPattern(
-                x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
-            return rowPattern(across.get(), canvas_.width());
-        });
+        const PixelSpan span = pixelSpan(x, B, canvas_.width());
+        cairo_pattern_t* shading =
+            cached(key, pattern, SpreadKey{{"", "", "", x, B}, span, rows}, [&] {
+                const PatternPtr across = linearPattern(
+                    x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
+                return spreadPattern(rowPattern(across.get(), canvas_.width()).get(), span.first, 0,
+                                     span.count, rows);
+            });
+        canvas_.fillRect(x, top, B, H - top, shading);
     };
     if (inner) {
-        canvas_.fillRect(innerX, top, B, H - top, bars);
-        canvas_.fillRect(innerX, top, B, H - top, shade(true, innerX));
+        bar(innerX);
+        shade(true, innerX);
     }
     if (outer) {
-        canvas_.fillRect(outerX, top, B, H - top, bars);
+        bar(outerX);
     }
     if (fill) {
-        const PatternKey key{page_.input(In::showbarsfillcolor), "", "", W, 0};
+        double left = 0;
+        double right = W;
+        if (fpsMeterisRight) {
+            left = inner ? B : 0;
+            right = outer ? W - B : W;
+        } else {
+            left = outer ? B : 0;
+            right = inner ? W - B : W;
+        }
+        const PixelSpan span = pixelSpan(left, right - left, canvas_.width());
+        const SpreadKey key{{page_.input(In::showbarsfillcolor), "", "", W, 0}, span, rows};
         cairo_pattern_t* fillPattern = cached(p.fillKey, p.fill, key, [&]() -> PatternPtr {
             const auto edge = colorOf(page_, In::showbarsfillcolor, 0.3);
             const auto middle = colorOf(page_, In::showbarsfillcolor, 0.1);
@@ -323,24 +357,16 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
             }
             const PatternPtr across =
                 linearPattern(0, 0, W, 0, {{0, *edge}, {0.5, *middle}, {1, *edge}});
-            return rowPattern(across.get(), canvas_.width());
+            return spreadPattern(rowPattern(across.get(), canvas_.width()).get(), span.first, 0,
+                                 span.count, rows);
         });
         if (fillPattern != nullptr) {
             const double fillTop = H * (M - jsMin(C, M)) / M;
-            double left = 0;
-            double right = W;
-            if (fpsMeterisRight) {
-                left = inner ? B : 0;
-                right = outer ? W - B : W;
-            } else {
-                left = outer ? B : 0;
-                right = inner ? W - B : W;
-            }
             canvas_.fillRect(left, fillTop, right - left, H - fillTop, fillPattern);
         }
     }
     if (outer) {
-        canvas_.fillRect(outerX, top, B, H - top, shade(false, outerX));
+        shade(false, outerX);
     }
 }
 

@@ -62,6 +62,46 @@ PatternPtr columnPattern(cairo_pattern_t* down, int height) {
     return repeatedStrip(down, 1, height);
 }
 
+PixelSpan pixelSpan(double from, double length, int limit) {
+    if (!std::isfinite(from) || !std::isfinite(length) || limit <= 0) {
+        return {};
+    }
+    // A negative length fills back from `from`, as a canvas rectangle does.
+    const double low = std::clamp(std::floor(std::min(from, from + length)), 0.0, 1.0 * limit);
+    const double high = std::clamp(std::ceil(std::max(from, from + length)), 0.0, 1.0 * limit);
+    if (high <= low) {
+        return {};
+    }
+    return {static_cast<int>(low), static_cast<int>(high - low)};
+}
+
+PatternPtr spreadPattern(cairo_pattern_t* strip, int left, int top, int width, int height) {
+    if (strip == nullptr || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    SurfacePtr block = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(block.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    // A copy of the strip's own pixels, whole-pixel offsets only: no value is evaluated anew.
+    cairo_t* cr = cairo_create(block.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_translate(cr, -left, -top);
+    cairo_set_source(cr, strip);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    PatternPtr pattern(cairo_pattern_create_for_surface(block.get()), cairo_pattern_destroy);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+    placePattern(pattern.get(), left, top);
+    return pattern;
+}
+
+void placePattern(cairo_pattern_t* spread, int left, int top) {
+    cairo_matrix_t matrix;
+    cairo_matrix_init_translate(&matrix, -left, -top);
+    cairo_pattern_set_matrix(spread, &matrix);
+}
+
 GaugeCanvas::GaugeCanvas() {
     resize(0, 0);
 }

@@ -400,6 +400,72 @@ BlitComparison compareBlit(cairo_surface_t* image, const RotatedImage& place, in
     return result;
 }
 
+TEST(GaugeCanvasTest, APixelSpanHoldsEveryPixelAFillTouches) {
+    const struct {
+        double from;
+        double length;
+        PixelSpan expected;
+    } cases[] = {
+        {0, 10, {0, 10}},    {79.85, 10.3, {79, 12}}, {2.5, 0.2, {2, 1}},        {5, 0, {}},
+        {20, -4.5, {15, 5}}, {-3.2, 5, {0, 2}},       {95.5, 10, {95, 5}},       {100, 3, {}},
+        {NAN, 3, {}},        {1, INFINITY, {}},       {-1e300, 2e300, {0, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " + " + std::to_string(c.length));
+        const PixelSpan span = pixelSpan(c.from, c.length, 100);
+        EXPECT_EQ(span.first, c.expected.first);
+        EXPECT_EQ(span.count, c.expected.count);
+    }
+}
+
+// Fills with a strip spread over the pixels they touch paint what the strip paints, however
+// the fill's edges fall within their pixels: a column's block moved under each fill, a row's
+// made for the one span.
+TEST(GaugeCanvasTest, AFillFromASpreadStripPaintsWhatTheStripPaints) {
+    constexpr int kSide = 60;
+    const PatternPtr down = linearPattern(
+        0, 0, 0, kSide, {{0, {255, 0, 0, 1}}, {0.5, {255, 128, 0, 0.8}}, {1, {0, 255, 0, 1}}});
+    const PatternPtr column = columnPattern(down.get(), kSide);
+    const PatternPtr across =
+        linearPattern(3.3, 0, 41.7, 0, {{0, {0, 0, 0, 0.5}}, {1, {135, 3, 255, 0.1}}});
+    const PatternPtr row = rowPattern(across.get(), kSide);
+    const struct {
+        double x;
+        double width;
+    } fills[] = {{0, 10}, {49.85, 10.15}, {3.7, 10.6}, {12.5, -7.25}, {-2.5, 6}, {55.5, 10}};
+    const SurfacePtr background =
+        adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide));
+    cairo_t* paint = cairo_create(background.get());
+    cairo_set_source_rgba(paint, 0.2, 0.4, 0.9, 0.6);
+    cairo_paint(paint);
+    cairo_destroy(paint);
+    for (const auto& f : fills) {
+        SCOPED_TRACE(std::to_string(f.x) + " + " + std::to_string(f.width));
+        const PixelSpan span = pixelSpan(f.x, f.width, kSide);
+        const PatternPtr block = spreadPattern(
+            column.get(), 0, 0, pixelSpan(0, std::fabs(f.width) + 1, kSide).count, kSide);
+        ASSERT_NE(block, nullptr);
+        placePattern(block.get(), span.first, 0);
+        const PatternPtr rowBlock = spreadPattern(row.get(), span.first, 0, span.count, kSide);
+        ASSERT_NE(rowBlock, nullptr);
+        GaugeCanvas fromStrips;
+        GaugeCanvas fromBlocks;
+        const auto draw = [&](GaugeCanvas& canvas, cairo_pattern_t* first,
+                              cairo_pattern_t* second) {
+            canvas.resize(kSide, kSide);
+            canvas.paintCopy(background.get());
+            canvas.fillRect(f.x, 7.4, f.width, 45.3, first);
+            canvas.fillRect(f.x, 7.4, f.width, 45.3, second);
+        };
+        draw(fromStrips, column.get(), row.get());
+        draw(fromBlocks, block.get(), rowBlock.get());
+        EXPECT_EQ(worstChannelDifference(fromBlocks.surface(), fromStrips.surface()), 0);
+    }
+    // Nothing to spread over, or nothing to spread: no pattern rather than an empty image.
+    EXPECT_EQ(spreadPattern(column.get(), 0, 0, 0, kSide), nullptr);
+    EXPECT_EQ(spreadPattern(nullptr, 0, 0, 4, kSide), nullptr);
+}
+
 TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
     const SurfacePtr image = needleImage(8, 100);
     const struct {
