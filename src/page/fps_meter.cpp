@@ -1,5 +1,6 @@
 #include "page/fps_meter.h"
 
+#include "page/bar_fill.h"
 #include "page/js_values.h"
 #include "page/meter_page.h"
 #include "page/needle_blit.h"
@@ -35,25 +36,22 @@ struct PatternKey {
     bool operator==(const PatternKey&) const = default;
 };
 
-// A pattern spread over a block of pixels is made again when the block changes too.
-struct SpreadKey {
-    PatternKey pattern;
-    PixelSpan across;
-    int rows = 0;
-    bool operator==(const SpreadKey&) const = default;
-};
-
 } // namespace
 
 struct GaugePatterns {
-    SpreadKey barsKey;
+    PatternKey barsKey;
     PatternPtr bars;
-    SpreadKey innerShadeKey;
+    PatternKey innerShadeKey;
     PatternPtr innerShade;
-    SpreadKey outerShadeKey;
+    PatternKey outerShadeKey;
     PatternPtr outerShade;
-    SpreadKey fillKey;
+    PatternKey fillKey;
     PatternPtr fill;
+    BarFill innerBarFill;
+    BarFill outerBarFill;
+    BarFill innerShadeFill;
+    BarFill outerShadeFill;
+    BarFill centerFill;
     PatternKey waveKey;
     PatternPtr wave;
 };
@@ -61,8 +59,8 @@ struct GaugePatterns {
 namespace {
 
 // A cached pattern: made again only when its key changes.
-template <typename Key, typename Make>
-cairo_pattern_t* cached(Key& key, PatternPtr& pattern, const Key& wanted, Make make) {
+template <typename Make>
+cairo_pattern_t* cached(PatternKey& key, PatternPtr& pattern, const PatternKey& wanted, Make make) {
     if (!(key == wanted)) {
         key = wanted;
         pattern = make();
@@ -290,16 +288,10 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
     const double H = height;
     GaugePatterns& p = *patterns_;
     const double top = H * (M - jsMin(T, M)) / M;
-    const int rows = canvas_.height();
-    // Every pattern here is spread over the whole height, as its fill's top moves each frame.
     cairo_pattern_t* bars = nullptr;
     if (inner || outer) {
-        // Wide enough for a bar at any fraction of a pixel; moved under each bar.
-        const PixelSpan span = pixelSpan(0, std::fabs(B) + 1, canvas_.width());
-        const SpreadKey key{{page_.input(In::barscolor1), page_.input(In::barscolor2),
-                             page_.input(In::barscolor3), H, 0},
-                            span,
-                            rows};
+        const PatternKey key{page_.input(In::barscolor1), page_.input(In::barscolor2),
+                             page_.input(In::barscolor3), H, 0};
         bars = cached(p.barsKey, p.bars, key, [&]() -> PatternPtr {
             const auto c1 = colorOf(page_, In::barscolor1, 1);
             const auto c2 = colorOf(page_, In::barscolor2, 1);
@@ -308,47 +300,37 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
                 return nullptr;
             }
             const PatternPtr down = linearPattern(0, 0, 0, H, {{0, *c1}, {0.5, *c2}, {1, *c3}});
-            return spreadPattern(columnPattern(down.get(), rows).get(), 0, 0, span.count, rows);
+            return columnPattern(down.get(), canvas_.height());
         });
     }
-    const auto bar = [&](double x) {
+    // Each fill keeps its rows below the top made once; see BarFill.
+    const auto bar = [&](BarFill& fill, double x) {
         if (bars != nullptr) {
-            placePattern(bars, pixelSpan(x, B, canvas_.width()).first, 0);
+            fill.prepare(p.bars, x, B, canvas_);
+            fill.fill(canvas_, top, H);
         }
-        canvas_.fillRect(x, top, B, H - top, bars);
     };
     const auto shade = [&](bool isInner, double x) {
-        SpreadKey& key = isInner ? p.innerShadeKey : p.outerShadeKey;
+        PatternKey& key = isInner ? p.innerShadeKey : p.outerShadeKey;
         PatternPtr& pattern = isInner ? p.innerShade : p.outerShade;
-        const PixelSpan span = pixelSpan(x, B, canvas_.width());
-        cairo_pattern_t* shading =
-            cached(key, pattern, SpreadKey{{"", "", "", x, B}, span, rows}, [&] {
-                const PatternPtr across = linearPattern(
-                    x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
-                return spreadPattern(rowPattern(across.get(), canvas_.width()).get(), span.first, 0,
-                                     span.count, rows);
-            });
-        canvas_.fillRect(x, top, B, H - top, shading);
+        cached(key, pattern, PatternKey{"", "", "", x, B}, [&] {
+            const PatternPtr across = linearPattern(
+                x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
+            return rowPattern(across.get(), canvas_.width());
+        });
+        BarFill& fill = isInner ? p.innerShadeFill : p.outerShadeFill;
+        fill.prepare(pattern, x, B, canvas_);
+        fill.fill(canvas_, top, H);
     };
     if (inner) {
-        bar(innerX);
+        bar(p.innerBarFill, innerX);
         shade(true, innerX);
     }
     if (outer) {
-        bar(outerX);
+        bar(p.outerBarFill, outerX);
     }
     if (fill) {
-        double left = 0;
-        double right = W;
-        if (fpsMeterisRight) {
-            left = inner ? B : 0;
-            right = outer ? W - B : W;
-        } else {
-            left = outer ? B : 0;
-            right = inner ? W - B : W;
-        }
-        const PixelSpan span = pixelSpan(left, right - left, canvas_.width());
-        const SpreadKey key{{page_.input(In::showbarsfillcolor), "", "", W, 0}, span, rows};
+        const PatternKey key{page_.input(In::showbarsfillcolor), "", "", W, 0};
         cairo_pattern_t* fillPattern = cached(p.fillKey, p.fill, key, [&]() -> PatternPtr {
             const auto edge = colorOf(page_, In::showbarsfillcolor, 0.3);
             const auto middle = colorOf(page_, In::showbarsfillcolor, 0.1);
@@ -357,12 +339,21 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
             }
             const PatternPtr across =
                 linearPattern(0, 0, W, 0, {{0, *edge}, {0.5, *middle}, {1, *edge}});
-            return spreadPattern(rowPattern(across.get(), canvas_.width()).get(), span.first, 0,
-                                 span.count, rows);
+            return rowPattern(across.get(), canvas_.width());
         });
         if (fillPattern != nullptr) {
             const double fillTop = H * (M - jsMin(C, M)) / M;
-            canvas_.fillRect(left, fillTop, right - left, H - fillTop, fillPattern);
+            double left = 0;
+            double right = W;
+            if (fpsMeterisRight) {
+                left = inner ? B : 0;
+                right = outer ? W - B : W;
+            } else {
+                left = outer ? B : 0;
+                right = inner ? W - B : W;
+            }
+            p.centerFill.prepare(p.fill, left, right - left, canvas_);
+            p.centerFill.fill(canvas_, fillTop, H);
         }
     }
     if (outer) {

@@ -75,33 +75,6 @@ PixelSpan pixelSpan(double from, double length, int limit) {
     return {static_cast<int>(low), static_cast<int>(high - low)};
 }
 
-PatternPtr spreadPattern(cairo_pattern_t* strip, int left, int top, int width, int height) {
-    if (strip == nullptr || width <= 0 || height <= 0) {
-        return nullptr;
-    }
-    SurfacePtr block = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(block.get()) != CAIRO_STATUS_SUCCESS) {
-        return nullptr;
-    }
-    // A copy of the strip's own pixels, whole-pixel offsets only: no value is evaluated anew.
-    cairo_t* cr = cairo_create(block.get());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_translate(cr, -left, -top);
-    cairo_set_source(cr, strip);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    PatternPtr pattern(cairo_pattern_create_for_surface(block.get()), cairo_pattern_destroy);
-    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
-    placePattern(pattern.get(), left, top);
-    return pattern;
-}
-
-void placePattern(cairo_pattern_t* spread, int left, int top) {
-    cairo_matrix_t matrix;
-    cairo_matrix_init_translate(&matrix, -left, -top);
-    cairo_pattern_set_matrix(spread, &matrix);
-}
-
 GaugeCanvas::GaugeCanvas() {
     resize(0, 0);
 }

@@ -30,15 +30,6 @@ struct PixelSpan {
 };
 PixelSpan pixelSpan(double from, double length, int limit);
 
-// A strip from rowPattern or columnPattern spread once over a block of canvas pixels whose
-// top-left corner is (left, top), transparent outside it. A fill inside the block composites
-// its pixels one to one, where the strip itself costs a repeat fetch per pixel; they are the
-// strip's pixels, so a fill paints the same either way. Null when the block has no pixels or
-// no memory.
-PatternPtr spreadPattern(cairo_pattern_t* strip, int left, int top, int width, int height);
-// Moves a spread block to (left, top): a column strip's block paints the same at any left.
-void placePattern(cairo_pattern_t* spread, int left, int top);
-
 // What a fill or stroke paints with: a pattern (null: nothing), or a plain color, which
 // cairo takes without a pattern object of the caller's, so a frame allocates none for it.
 struct CanvasPaint {

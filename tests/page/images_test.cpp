@@ -2,6 +2,7 @@
 
 #include "page_fixture.h"
 
+#include "page/bar_fill.h"
 #include "page/gauge_canvas.h"
 #include "page/needle_blit.h"
 #include "page/needle_sprites.h"
@@ -418,52 +419,51 @@ TEST(GaugeCanvasTest, APixelSpanHoldsEveryPixelAFillTouches) {
     }
 }
 
-// Fills with a strip spread over the pixels they touch paint what the strip paints, however
-// the fill's edges fall within their pixels: a column's block moved under each fill, a row's
-// made for the one span.
-TEST(GaugeCanvasTest, AFillFromASpreadStripPaintsWhatTheStripPaints) {
+// A fill with its whole rows made once paints what cairo's fill with the strip paints, over a
+// picture, wherever the sides and the top fall within their pixels and as the top moves.
+TEST(BarFillTest, PaintsWhatThePlainFillPaints) {
     constexpr int kSide = 60;
     const PatternPtr down = linearPattern(
         0, 0, 0, kSide, {{0, {255, 0, 0, 1}}, {0.5, {255, 128, 0, 0.8}}, {1, {0, 255, 0, 1}}});
-    const PatternPtr column = columnPattern(down.get(), kSide);
     const PatternPtr across =
         linearPattern(3.3, 0, 41.7, 0, {{0, {0, 0, 0, 0.5}}, {1, {135, 3, 255, 0.1}}});
-    const PatternPtr row = rowPattern(across.get(), kSide);
+    const PatternPtr strips[] = {columnPattern(down.get(), kSide), rowPattern(across.get(), kSide)};
     const struct {
         double x;
         double width;
-    } fills[] = {{0, 10}, {49.85, 10.15}, {3.7, 10.6}, {12.5, -7.25}, {-2.5, 6}, {55.5, 10}};
+    } sides[] = {{0, 10}, {49.85, 10.15}, {3.7, 10.6}, {12.5, -7.25}, {-2.5, 6}, {55.5, 10}};
+    const struct {
+        double top;
+        double bottom;
+    } spans[] = {{7.4, 60},    {0, 60},      {23, 60}, {59.6, 60}, {-4, 60},
+                 {12.2, 44.7}, {30.3, 30.8}, {70, 60}, {40, 12.5}};
     const SurfacePtr background =
         adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide));
     cairo_t* paint = cairo_create(background.get());
     cairo_set_source_rgba(paint, 0.2, 0.4, 0.9, 0.6);
     cairo_paint(paint);
     cairo_destroy(paint);
-    for (const auto& f : fills) {
-        SCOPED_TRACE(std::to_string(f.x) + " + " + std::to_string(f.width));
-        const PixelSpan span = pixelSpan(f.x, f.width, kSide);
-        const PatternPtr block = spreadPattern(
-            column.get(), 0, 0, pixelSpan(0, std::fabs(f.width) + 1, kSide).count, kSide);
-        ASSERT_NE(block, nullptr);
-        placePattern(block.get(), span.first, 0);
-        const PatternPtr rowBlock = spreadPattern(row.get(), span.first, 0, span.count, kSide);
-        ASSERT_NE(rowBlock, nullptr);
-        GaugeCanvas fromStrips;
-        GaugeCanvas fromBlocks;
-        const auto draw = [&](GaugeCanvas& canvas, cairo_pattern_t* first,
-                              cairo_pattern_t* second) {
-            canvas.resize(kSide, kSide);
-            canvas.paintCopy(background.get());
-            canvas.fillRect(f.x, 7.4, f.width, 45.3, first);
-            canvas.fillRect(f.x, 7.4, f.width, 45.3, second);
-        };
-        draw(fromStrips, column.get(), row.get());
-        draw(fromBlocks, block.get(), rowBlock.get());
-        EXPECT_EQ(worstChannelDifference(fromBlocks.surface(), fromStrips.surface()), 0);
+    GaugeCanvas plain;
+    GaugeCanvas made;
+    plain.resize(kSide, kSide);
+    made.resize(kSide, kSide);
+    for (const PatternPtr& strip : strips) {
+        // One fill through every case, as a gauge keeps its own while the bars' width changes.
+        BarFill fill;
+        for (const auto& side : sides) {
+            for (const auto& span : spans) {
+                SCOPED_TRACE(std::to_string(side.x) + " + " + std::to_string(side.width) +
+                             ", rows " + std::to_string(span.top) + " to " +
+                             std::to_string(span.bottom));
+                plain.paintCopy(background.get());
+                plain.fillRect(side.x, span.top, side.width, span.bottom - span.top, strip.get());
+                made.paintCopy(background.get());
+                fill.prepare(strip, side.x, side.width, made);
+                fill.fill(made, span.top, span.bottom);
+                EXPECT_EQ(worstChannelDifference(made.surface(), plain.surface()), 0);
+            }
+        }
     }
-    // Nothing to spread over, or nothing to spread: no pattern rather than an empty image.
-    EXPECT_EQ(spreadPattern(column.get(), 0, 0, 0, kSide), nullptr);
-    EXPECT_EQ(spreadPattern(nullptr, 0, 0, 4, kSide), nullptr);
 }
 
 TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
