@@ -125,11 +125,12 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
     });
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
-    // The view's own repaint follows every frame; the input shape follows at its own pace.
-    const auto viewFrame = meterPage.onFrame;
-    meterPage.onFrame = [this, viewFrame](int gauge) {
+    // The view's own repaint follows every change of a canvas; the input shape follows at its
+    // own pace.
+    const auto viewPaint = meterPage.onPaintNeeded;
+    meterPage.onPaintNeeded = [this, viewPaint](int gauge) {
         pageDrawn_ = true;
-        viewFrame(gauge);
+        viewPaint(gauge);
     };
 
     // Created with a caption and sizing border, as the load expects.
@@ -616,6 +617,9 @@ void Form1::updateInputShape() {
         // cannot have changed.
         if (pageDrawn_ || inputShape_.fixed()) {
             pageDrawn_ = false;
+            // The shape is read from the canvases as they show, so a change the window has
+            // not painted yet is painted for it first.
+            meterPage.paint();
             const ViewMargins view = viewMargins(tppx_, tppy_);
             inputShape_.follow(
                 pageOpaqueRegion(meterPage, pixels(view.left, tppx_), pixels(view.top, tppy_)));

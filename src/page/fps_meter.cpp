@@ -77,8 +77,13 @@ void FPSMeter::resize() {
     canvas_.resize(width, height);
     // The wave never holds more than one entry per pixel of width, plus the newest.
     if (std::isfinite(width) && width > 0) {
-        peakhistory.reserve(static_cast<std::size_t>(std::min(width, kMaxWaveHistory)) + 2);
+        const auto entries = static_cast<std::size_t>(std::min(width, kMaxWaveHistory)) + 2;
+        peakhistory.reserve(entries);
+        wavePoints_.reserve(entries);
+        paintedWave_.reserve(entries);
     }
+    // The resized canvas holds nothing yet.
+    invalidate();
     if (page_.onCanvasResized) {
         page_.onCanvasResized();
     }
@@ -87,15 +92,12 @@ void FPSMeter::resize() {
 
 void FPSMeter::draw() {
     PageGlobals& g = page_.globals;
-    const double W = width;
-    const double H = height;
     const double s = g.vuscale;
     const double T = fpsMeterTargetValue;
     // A target that does not convert ends the frame before it changes anything.
     if (std::isnan(T)) {
         return;
     }
-    const std::int64_t started = statisticsClockNs();
 
     // A needle drawn longer than its image swings through a proportionally smaller angle.
     const double heightPercent = jsParseInt(page_.input(In::showneedleheight));
@@ -143,6 +145,99 @@ void FPSMeter::draw() {
     if (C > T) {
         anileft = jsMin(V * jsRoundTo(std::fabs(C - T) / M, 2), V / 2);
     }
+    paintTarget_ = T;
+    paintCurrent_ = C;
+    paintCeiling_ = M;
+    stepPeak(T, M);
+    if (page_.on(In::showpeakwave)) {
+        stepWave(T, M);
+    }
+    // The interlaced rows alternate from frame to frame of the meter.
+    if (page_.input(In::showinterlacedsmooth) == "1") {
+        interlaceswitch = !interlaceswitch;
+    }
+
+    silence(T);
+
+    if (g.showvolchange || g.showboostchange) {
+        const std::string gain = jsToFixed((110 - g.fpsMeterMaxValue) / 10, 1);
+        if (jsNumber(gain) == 1) {
+            g.gaintextval = g.requestgainoff ? "Gain OFF " : "Gain +1.0";
+        } else {
+            g.gaintextval = "Gain +" + gain;
+        }
+    }
+    SorvanePageStatistics& statistics = *sorvane_page_statistics();
+    statistics.steps[fpsMeterisRight ? 1 : 0]++;
+    if (look() != painted_ || wavePoints_ != paintedWave_) {
+        requestPaint();
+    }
+    if (page_.onFrame) {
+        page_.onFrame(fpsMeterisRight ? 1 : 0);
+    }
+}
+
+FPSMeter::Look FPSMeter::look() const {
+    const PageGlobals& g = page_.globals;
+    Look look;
+    look.target = paintTarget_;
+    look.current = paintCurrent_;
+    look.ceiling = paintCeiling_;
+    look.shake = anileft;
+    look.peak = lastpeak;
+    look.peakFalling = peakFalling_;
+    look.interlace = interlaceswitch;
+    look.showVolume = g.showvolchange;
+    look.showGain = g.showboostchange;
+    // The clock's texts change once a second; the page's wall clock is read only where one
+    // shows.
+    if (g.showvolchange || page_.on(In::showdate)) {
+        const std::int64_t wall = page_.clock().wallTimeMs();
+        look.clockSecond = wall >= 0 ? wall / 1000 : (wall - 999) / 1000;
+    }
+    if (g.showvolchange || g.showboostchange) {
+        look.gainText = g.gaintextval;
+    }
+    return look;
+}
+
+void FPSMeter::invalidate() {
+    painted_ = Look{};
+    // Without a view to tell, the next step paints.
+    if (page_.onPaintNeeded && !paintPending_) {
+        paintPending_ = true;
+        page_.onPaintNeeded(fpsMeterisRight ? 1 : 0);
+    }
+}
+
+// A view that shows the canvas is told and paints it when it next draws, however many steps
+// come before; without one, the step paints at once.
+void FPSMeter::requestPaint() {
+    if (!page_.onPaintNeeded) {
+        paintPending_ = true;
+        paint();
+        return;
+    }
+    if (!paintPending_) {
+        paintPending_ = true;
+        page_.onPaintNeeded(fpsMeterisRight ? 1 : 0);
+    }
+}
+
+void FPSMeter::paint() {
+    if (!paintPending_) {
+        return;
+    }
+    paintPending_ = false;
+    painted_ = look();
+    paintedWave_ = wavePoints_;
+    const std::int64_t started = statisticsClockNs();
+    const double W = width;
+    const double H = height;
+    const double s = page_.globals.vuscale;
+    const double T = paintTarget_;
+    const double C = paintCurrent_;
+    const double M = paintCeiling_;
 
     canvas_.clear();
 
@@ -156,13 +251,13 @@ void FPSMeter::draw() {
     const double innerX = fpsMeterisRight ? 0 : W - B;
     const double outerX = fpsMeterisRight ? W - B : 0;
     drawBars(T, C, M, B, inner, outer, innerX, outerX);
-    drawPeak(T, M, B, inner, outer, innerX, outerX);
+    drawPeak(M, B, inner, outer, innerX, outerX);
     drawNeedle(T, C, M);
 
     // The flash is a wash whose strength is the needle's lag behind its target.
     const double flash = jsMin(0.1, jsMax(0, jsRoundTo(std::fabs(C - T) / M, 2)));
     if (page_.on(In::showpeakwave)) {
-        drawWave(T, M);
+        strokeWave(T, M);
     }
     if (showGauge && page_.on(In::showflash) && flash > 0) {
         if (const auto color = colorOf(page_, In::flashcolor, flash)) {
@@ -181,22 +276,9 @@ void FPSMeter::draw() {
     drawLamp();
     drawReadout();
 
-    silence(T);
-
-    if (g.showvolchange || g.showboostchange) {
-        const std::string gain = jsToFixed((110 - g.fpsMeterMaxValue) / 10, 1);
-        if (jsNumber(gain) == 1) {
-            g.gaintextval = g.requestgainoff ? "Gain OFF " : "Gain +1.0";
-        } else {
-            g.gaintextval = "Gain +" + gain;
-        }
-    }
     SorvanePageStatistics& statistics = *sorvane_page_statistics();
     statistics.frames[fpsMeterisRight ? 1 : 0]++;
     statistics.drawNanoseconds += static_cast<std::uint64_t>(statisticsClockNs() - started);
-    if (page_.onFrame) {
-        page_.onFrame(fpsMeterisRight ? 1 : 0);
-    }
 }
 
 // Silence: after two silent frames the needle drops to rest, and once both gauges are silent
@@ -359,14 +441,17 @@ void FPSMeter::drawReadout() {
 }
 
 // The held peak falls by a hundredth of the ceiling per frame and shows only while falling.
-void FPSMeter::drawPeak(double T, double M, double B, bool inner, bool outer, double innerX,
-                        double outerX) {
-    const bool falling = T < lastpeak;
-    if (falling) {
+void FPSMeter::stepPeak(double T, double M) {
+    peakFalling_ = T < lastpeak;
+    if (peakFalling_) {
         lastpeak = lastpeak - M / 100;
     } else {
         lastpeak = T;
     }
+}
+
+void FPSMeter::drawPeak(double M, double B, bool inner, bool outer, double innerX, double outerX) {
+    const bool falling = peakFalling_;
     // While the peak holds the marker is fully transparent, so nothing is stroked.
     if (!falling || (!inner && !outer) || !page_.on(In::showpeakdrop)) {
         return;
@@ -441,6 +526,11 @@ void FPSMeter::drawNeedle(double T, double C, double M) {
 // The newest level sits at the inner edge and older ones follow every 50 s + 1 pixels toward
 // the outer edge, so the trace scrolls away from the middle by one step per frame.
 void FPSMeter::drawWave(double T, double M) {
+    stepWave(T, M);
+    strokeWave(T, M);
+}
+
+void FPSMeter::stepWave(double T, double M) {
     const double W = width;
     const double H = height;
     const bool isRight = fpsMeterisRight;
@@ -449,6 +539,40 @@ void FPSMeter::drawWave(double T, double M) {
     }
     const double y = jsMax(0, H - (T / M) * H);
     peakhistory.push_back(y);
+    wavePoints_.clear();
+    wavePoints_.push_back({isRight ? lastlinex : W - lastlinex, y});
+    const std::size_t last = peakhistory.size() - 1;
+    const double spacing = 50 * page_.globals.vuscale + 1;
+    // The trace runs outward from the middle, so once a point lies further beyond the canvas
+    // than any line join can reach back, the rest of the trace is out of sight and only
+    // moves the next frame's start. A width that does not convert strokes with the canvas's
+    // last one.
+    const double waveWidth = jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale;
+    const bool usable = std::isfinite(waveWidth) && waveWidth > 0;
+    const double reach = W + (usable ? waveWidth : canvas_.lineWidth()) * 10;
+    bool tracing = true;
+    // The history holds one entry per pixel of width; a gauge of absurd width (its canvas is
+    // cut to a sane size anyway) must not make it grow without end.
+    const double historyLimit = std::min(W, kMaxWaveHistory);
+    // Entries leave from the front while the walk goes on toward it, so an index names a
+    // newer entry after each removal: the page's own loop reads the trace that way.
+    for (std::size_t i = last; i >= 1; --i) {
+        if (i != last) {
+            lastlinex += spacing;
+        }
+        if (tracing) {
+            wavePoints_.push_back({isRight ? lastlinex : W - lastlinex, peakhistory[i]});
+            tracing = lastlinex <= reach;
+        }
+        if (static_cast<double>(i) > historyLimit) {
+            peakhistory.erase(peakhistory.begin());
+        }
+    }
+}
+
+void FPSMeter::strokeWave(double T, double M) {
+    const double W = width;
+    const bool isRight = fpsMeterisRight;
     const double A = 0.5 + T / (3 * M);
     GaugePatterns& p = *patterns_;
     const PatternKey key{page_.input(In::peakwavecolor), "", "", W, A};
@@ -467,31 +591,13 @@ void FPSMeter::drawWave(double T, double M) {
         return rowPattern(gradient.get(), canvas_.width());
     });
     canvas_.setLineWidth(jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale);
+    if (wavePoints_.empty()) {
+        return;
+    }
     canvas_.beginPath();
-    canvas_.moveTo(isRight ? lastlinex : W - lastlinex, y);
-    const std::size_t last = peakhistory.size() - 1;
-    const double spacing = 50 * page_.globals.vuscale + 1;
-    // The trace runs outward from the middle, so once a point lies further beyond the canvas
-    // than any line join can reach back, the rest of the trace is out of sight and only
-    // moves the next frame's start.
-    const double reach = W + canvas_.lineWidth() * 10;
-    bool tracing = true;
-    // The history holds one entry per pixel of width; a gauge of absurd width (its canvas is
-    // cut to a sane size anyway) must not make it grow without end.
-    const double historyLimit = std::min(W, kMaxWaveHistory);
-    // Entries leave from the front while the walk goes on toward it, so an index names a
-    // newer entry after each removal: the page's own loop reads the trace that way.
-    for (std::size_t i = last; i >= 1; --i) {
-        if (i != last) {
-            lastlinex += spacing;
-        }
-        if (tracing) {
-            canvas_.lineTo(isRight ? lastlinex : W - lastlinex, peakhistory[i]);
-            tracing = lastlinex <= reach;
-        }
-        if (static_cast<double>(i) > historyLimit) {
-            peakhistory.erase(peakhistory.begin());
-        }
+    canvas_.moveTo(wavePoints_.front().x, wavePoints_.front().y);
+    for (std::size_t i = 1; i < wavePoints_.size(); ++i) {
+        canvas_.lineTo(wavePoints_[i].x, wavePoints_[i].y);
     }
     canvas_.stroke(style);
 }
@@ -518,14 +624,8 @@ void FPSMeter::drawOverlay() {
             return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
         });
     }
-    int e = 0;
-    if (!interlaceswitch) {
-        e = 1;
-        interlaceswitch = true;
-    } else {
-        e = 0;
-        interlaceswitch = false;
-    }
+    // The step turned the switch on for the frames that start with a skipped row.
+    int e = interlaceswitch ? 1 : 0;
     if (!color) {
         return;
     }

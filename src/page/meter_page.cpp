@@ -92,11 +92,41 @@ bool MeterPage::setValue(std::string_view id, std::string_view value) {
     if (!loaded_ || !input) {
         return false;
     }
-    write(*input, std::string(value));
+    write(*input, value);
     if (*input == In::maskcolor) {
         keyColor_ = lowered(value);
     }
     return true;
+}
+
+void MeterPage::write(In id, std::string_view value) {
+    std::string& stored = values_[static_cast<std::size_t>(id)];
+    if (stored == value) {
+        return;
+    }
+    stored = value;
+    // A level shows only once its click steps the gauge, and the ceiling the gauges write
+    // back shows through their state; every other input shows as it is written (the host's
+    // lamps and readouts often while the needles rest).
+    if (id != In::VU && id != In::VU2 && id != In::autogain) {
+        invalidateGauges();
+    }
+}
+
+void MeterPage::invalidateGauges() {
+    for (FPSMeter* meter : {fpsMeter.get(), fpsMeter2.get()}) {
+        if (meter != nullptr) {
+            meter->invalidate();
+        }
+    }
+}
+
+void MeterPage::paint() {
+    for (FPSMeter* meter : {fpsMeter.get(), fpsMeter2.get()}) {
+        if (meter != nullptr) {
+            meter->paint();
+        }
+    }
 }
 
 bool MeterPage::click(std::string_view id) {
@@ -155,6 +185,8 @@ bool MeterPage::setBodyBackground(std::string_view color) {
     }
     bodyBackground_ = std::string(color);
     keyColor_ = lowered(color);
+    // The interlaced rows erase where they are painted in the key color.
+    invalidateGauges();
     return true;
 }
 
@@ -184,6 +216,7 @@ void MeterPage::runClick(In input) {
                          : input == In::VUPNGgw       ? globals.Gaugewidth
                                                       : globals.Gaugeheight;
         target = number;
+        invalidateGauges();
         break;
     }
     case In::changeskin:
@@ -282,6 +315,7 @@ void MeterPage::changeskinfunc(std::string_view path) {
     images.needleBox = images.needle ? opaqueBox(images.needle.get()) : ImageBox{};
     images.mask = loaded[5];
     images.maskRight = loaded[6];
+    invalidateGauges();
     // Decoding leaves the heap with the decoders' buffers freed but still mapped; the meter
     // runs for days, so they go back to the system now.
     malloc_trim(0);
@@ -320,28 +354,34 @@ void MeterPage::startscreensaverend() {
 }
 
 void MeterPage::startscreensaverendin5() {
-    clock_.setTimeout([this, alive = alive_] {
-        if (*alive) {
-            startscreensaverend();
-        }
-    }, 1000);
+    clock_.setTimeout(
+        [this, alive = alive_] {
+            if (*alive) {
+                startscreensaverend();
+            }
+        },
+        1000);
 }
 
 void MeterPage::stopscreensaverendin5() {
-    clock_.setTimeout([this, alive = alive_] {
-        if (*alive) {
-            stopscreensaverend();
-        }
-    }, 1000);
+    clock_.setTimeout(
+        [this, alive = alive_] {
+            if (*alive) {
+                stopscreensaverend();
+            }
+        },
+        1000);
 }
 
 void MeterPage::startscreensaverendin5if(std::string_view val) {
     if (jsNumber(val) == 1) {
-        clock_.setTimeout([this, alive = alive_] {
-            if (*alive) {
-                startscreensaverend();
-            }
-        }, 250);
+        clock_.setTimeout(
+            [this, alive = alive_] {
+                if (*alive) {
+                    startscreensaverend();
+                }
+            },
+            250);
     }
 }
 
@@ -376,10 +416,12 @@ void MeterPage::endsilentvuani() {
     if (globals.mouseanitoggletimer) {
         clock_.clear(*globals.mouseanitoggletimer);
     }
-    globals.mouseanitoggletimer = clock_.setTimeout([this] {
-        globals.tempstopmouseani = false;
-        globals.mouseanitoggletimer.reset();
-    }, 5000);
+    globals.mouseanitoggletimer = clock_.setTimeout(
+        [this] {
+            globals.tempstopmouseani = false;
+            globals.mouseanitoggletimer.reset();
+        },
+        5000);
     startscreensaverend();
     globals.reallefttarget = 0.1;
 }
