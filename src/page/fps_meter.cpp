@@ -184,8 +184,16 @@ FPSMeter::Look FPSMeter::look() const {
     look.current = paintCurrent_;
     look.ceiling = paintCeiling_;
     look.shake = anileft;
-    look.peak = lastpeak;
-    look.peakFalling = peakFalling_;
+    // The held peak falls on for ever once it is out of sight above or below the bars.
+    const bool bars = page_.on(In::showbarsinner) || page_.on(In::showbarsouter);
+    const double y = peakY(paintCeiling_);
+    const double reach = 10 * g.vuscale;
+    if (peakFalling_ && bars && page_.on(In::showpeakdrop) && y > -reach && y < height + reach) {
+        look.peak = lastpeak;
+        look.peakFalling = true;
+    } else {
+        look.peak = 0;
+    }
     look.interlace = interlaceswitch;
     look.showVolume = g.showvolchange;
     look.showGain = g.showboostchange;
@@ -450,6 +458,10 @@ void FPSMeter::stepPeak(double T, double M) {
     }
 }
 
+double FPSMeter::peakY(double M) const {
+    return (height + M / 100) * (M - lastpeak) / M;
+}
+
 void FPSMeter::drawPeak(double M, double B, bool inner, bool outer, double innerX, double outerX) {
     const bool falling = peakFalling_;
     // While the peak holds the marker is fully transparent, so nothing is stroked.
@@ -460,7 +472,7 @@ void FPSMeter::drawPeak(double M, double B, bool inner, bool outer, double inner
     if (!color) {
         return;
     }
-    const double y = (height + M / 100) * (M - lastpeak) / M;
+    const double y = peakY(M);
     canvas_.setLineWidth(10 * page_.globals.vuscale);
     canvas_.beginPath();
     if (inner) {

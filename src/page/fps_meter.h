@@ -79,6 +79,8 @@ private:
     };
 
     void stepPeak(double T, double M);
+    // Where the held peak's marker lies on a ceiling.
+    double peakY(double M) const;
     void stepWave(double T, double M);
     void strokeWave(double T, double M);
     Look look() const;
