@@ -62,7 +62,6 @@ void MeteringLoop::tick() {
     }
     meterChannel(left_, left, "VU");
     meterChannel(right_, right, "VU2");
-    host_.processPendingEvents();
     restIfSilent();
 }
 

@@ -13,7 +13,9 @@ namespace sorvane {
 // The meter's heartbeat, one tick per Timer1 tick: reads both channels' peaks, pokes them
 // into the page inputs VU and VU2, keeps the current level and drives the opacity cycle.
 // A channel that has read exactly zero 101 times in a row is no longer poked, so the
-// page's own idle animation can take over, until it reads something again.
+// page's own idle animation can take over, until it reads something again. The tick
+// returns to the main loop as soon as it has poked: the page paints when the window next
+// draws, and its timers run from the main loop between ticks.
 //
 // Once neither channel is poked any more and the opacity cycle is off, a tick would only read
 // zeros: the loop pauses the ticks and has the meter wake it when sound comes back.
