@@ -52,6 +52,7 @@ MeterPage::MeterPage(std::filesystem::path folder, PageClock& clock)
     for (const InputSpec& spec : kPageInputs) {
         values_[static_cast<std::size_t>(spec.input)] = std::string(spec.initial);
     }
+    gainCeiling_ = inputNumber(input(In::autogain));
     playControls_[0] = {"playpause", 50, 25, nullptr, 0, 0, false, false};
     playControls_[1] = {"prev", 25, 25, nullptr, 0, 0, false, false};
     playControls_[2] = {"next", 25, 25, nullptr, 0, 0, false, false};
@@ -105,6 +106,9 @@ void MeterPage::write(In id, std::string_view value) {
         return;
     }
     stored = value;
+    if (id == In::autogain) {
+        gainCeiling_ = inputNumber(stored);
+    }
     // A level shows only once its click steps the gauge, and the ceiling the gauges write
     // back shows through their state; every other input shows as it is written (the host's
     // lamps and readouts often while the needles rest).
@@ -237,12 +241,16 @@ void MeterPage::runClick(In input) {
 }
 
 void MeterPage::incrementVU(std::string_view pcent) {
-    countLevel(jsNumber(pcent));
+    levelLeft(jsNumber(pcent));
+}
+
+void MeterPage::levelLeft(double level) {
+    countLevel(level);
     stopscreensaverend();
-    soundEndsMouseFollow(pcent);
+    soundEndsMouseFollow(level);
     if (!globals.mousemoving && fpsMeter) {
-        globals.reallefttarget = jsNumber(pcent);
-        fpsMeter->fpsMeterTargetValue = jsNumber(pcent);
+        globals.reallefttarget = level;
+        fpsMeter->fpsMeterTargetValue = level;
         fpsMeter->draw();
     }
 }
@@ -250,10 +258,31 @@ void MeterPage::incrementVU(std::string_view pcent) {
 // The needles follow the pointer only while there is nothing to show: a pointer that came
 // over the gauges in a silence (a pause, a stalled server) and stays there must not hold the
 // music off them until it leaves.
-void MeterPage::soundEndsMouseFollow(std::string_view pcent) {
-    if (jsNumber(pcent) > 0) {
+void MeterPage::soundEndsMouseFollow(double level) {
+    if (level > 0) {
         globals.mousemoving = false;
     }
+}
+
+bool MeterPage::showLevel(int gauge, float percent) {
+    if (!loaded_) {
+        return false;
+    }
+    // The input keeps the level's text for the clock's refresh and the host's reads; the
+    // gauge takes the number that text stands for.
+    const In input = gauge == 0 ? In::VU : In::VU2;
+    write(input, levelText(percent));
+    const double level = inputNumber(this->input(input)).value_or(NAN);
+    if (gauge == 0) {
+        levelLeft(level);
+    } else {
+        levelRight(level);
+    }
+    return true;
+}
+
+std::optional<double> MeterPage::gainCeiling() const {
+    return loaded_ ? gainCeiling_ : std::nullopt;
 }
 
 void MeterPage::countLevel(double level) {
@@ -271,11 +300,15 @@ void MeterPage::countLevel(double level) {
 }
 
 void MeterPage::incrementVU2(std::string_view pcent) {
+    levelRight(jsNumber(pcent));
+}
+
+void MeterPage::levelRight(double level) {
     stopscreensaverend();
-    soundEndsMouseFollow(pcent);
+    soundEndsMouseFollow(level);
     if (!globals.mousemoving && fpsMeter2) {
-        globals.realrighttarget = jsNumber(pcent);
-        fpsMeter2->fpsMeterTargetValue = jsNumber(pcent);
+        globals.realrighttarget = level;
+        fpsMeter2->fpsMeterTargetValue = level;
         fpsMeter2->draw();
     }
 }

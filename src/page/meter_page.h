@@ -110,6 +110,8 @@ public:
     bool setValue(std::string_view id, std::string_view value) override;
     bool click(std::string_view id) override;
     std::optional<std::string> value(std::string_view id) const override;
+    bool showLevel(int gauge, float percent) override;
+    std::optional<double> gainCeiling() const override;
     bool setStyle(std::string_view id, std::string_view property, std::string_view value);
     bool setBodyBackground(std::string_view color);
 
@@ -191,11 +193,17 @@ private:
     void hover(double x, double y, bool inside);
     PlayControl* playControl(std::string_view id);
     void countLevel(double level);
-    void soundEndsMouseFollow(std::string_view pcent);
+    void soundEndsMouseFollow(double level);
+    // A level for each gauge, as its input's click hands it.
+    void levelLeft(double level);
+    void levelRight(double level);
 
     std::filesystem::path folder_;
     PageClock& clock_;
     std::array<std::string, kInputCount> values_;
+    // The autogain input's number, read by the metering loop every tick: parsed once when
+    // written.
+    std::optional<double> gainCeiling_;
     std::array<PlayControl, 3> playControls_;
     SkinImageCache imageCache_;
     std::string bodyBackground_ = "#00B140";
