@@ -125,13 +125,11 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
     });
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
-    // The view's own repaint follows every change of a canvas; the input shape follows at its
-    // own pace.
-    const auto viewPaint = meterPage.onPaintNeeded;
-    meterPage.onPaintNeeded = [this, viewPaint](int gauge) {
+    // The view paints the canvases as it draws; the input shape follows at its own pace.
+    WebBrowser1.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>&) {
         pageDrawn_ = true;
-        viewPaint(gauge);
-    };
+        return false;
+    });
 
     // Created with a caption and sizing border, as the load expects.
     set_decorated(true);
@@ -617,9 +615,6 @@ void Form1::updateInputShape() {
         // cannot have changed.
         if (pageDrawn_ || inputShape_.fixed()) {
             pageDrawn_ = false;
-            // The shape is read from the canvases as they show, so a change the window has
-            // not painted yet is painted for it first.
-            meterPage.paint();
             const ViewMargins view = viewMargins(tppx_, tppy_);
             inputShape_.follow(
                 pageOpaqueRegion(meterPage, pixels(view.left, tppx_), pixels(view.top, tppy_)));
