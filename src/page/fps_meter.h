@@ -30,7 +30,6 @@ public:
     // Paints every layer from the state of the latest step, if a step or an input changed it
     // since the last paint.
     void paint();
-    bool paintPending() const { return paintPending_; }
     // Something the layers read besides the state changed (an input, the skin's images): the
     // next paint is not skipped.
     void invalidate();
@@ -101,7 +100,7 @@ private:
     double paintCurrent_ = 0;
     double paintCeiling_ = 1;
     bool peakFalling_ = false;
-    // The trace's points as the latest step walked them, and those of the step before.
+    // The trace's points as the latest step walked them, and those last painted.
     std::vector<WavePoint> wavePoints_;
     std::vector<WavePoint> paintedWave_;
     Look painted_;
