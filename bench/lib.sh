@@ -19,7 +19,7 @@ wait_for() { # seconds, command...
 }
 
 # key=value lookups: value KEY FILE (the last line with the key), field KEY LINE.
-value() { awk -F= -v k="$1" '$1 == k { v = $2 } END { print v }' "$2"; }
+value() { [ -e "$2" ] || return 0; awk -F= -v k="$1" '$1 == k { v = $2 } END { print v }' "$2"; }
 field() { tr ' ' '\n' <<<"$2" | awk -F= -v k="$1" '$1 == k { print $2 }'; }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -88,11 +88,12 @@ stop_music() {
 
 # start_meter NAME ANIMATE PROBE(1|0): a fresh program folder with a copy of METER_BINARY,
 # launched under the start-up watcher; returns once the gauges show. METER_ENV (VAR=VALUE
-# words) goes into the program's environment; METER_SOURCE, when set, is what it meters.
-# Sets METER_DIR, METER_PID.
+# words) goes into the program's environment; METER_SOURCE, when set, is what it meters;
+# METER_INI (lines) ends its vu.ini, such as a [Meter] group. Sets METER_DIR, METER_PID.
 METER_ENV=()
 METER_SOURCE=""
 METER_STARTUP=()
+METER_INI=()
 METER_DIR=""
 METER_PID=""
 WATCHER_PID=""
@@ -105,13 +106,26 @@ start_meter() {
     # More [Startup] options (KEY=VALUE words), such as the burn-in guard's.
     [ ${#METER_STARTUP[@]} -gt 0 ] && printf '%s\n' "${METER_STARTUP[@]}" >>"$METER_DIR/vu.ini"
     [ -n "$METER_SOURCE" ] && printf '[Audio]\nSource=%s\n' "$METER_SOURCE" >>"$METER_DIR/vu.ini"
-    local preload=()
-    if [ "$3" = 1 ]; then
+    [ ${#METER_INI[@]} -gt 0 ] && printf '%s\n' "${METER_INI[@]}" >>"$METER_DIR/vu.ini"
+    launch_meter "$3" first_frame program
+}
+# restart_meter NAME PROBE(1|0): the meter of a folder that ran before, started again as every
+# start after the first finds it (skins unpacked, settings kept); its start-up in
+# first_frame_later.txt.
+restart_meter() {
+    METER_DIR="$WORK/$1"
+    launch_meter "$2" first_frame_later program_later
+}
+# launch_meter PROBE(1|0) OUT LOG: starts METER_DIR's program under the start-up watcher, which
+# writes OUT.txt; LOG.log is the program's.
+launch_meter() {
+    local preload=() out="$METER_DIR/$2.txt"
+    if [ "$1" = 1 ]; then
         preload=(SORVANE_BENCH_PROBE="$METER_DIR/probe.txt" LD_PRELOAD="$PROBE")
     fi
-    "$BUILD/bench/bench_first_frame" "${REGION[@]}" 20 "$METER_DIR/pid" "$METER_DIR/program.log" \
-        -- /usr/bin/env "${preload[@]}" "${METER_ENV[@]}" "$METER_DIR/sorvane" \
-        >"$METER_DIR/first_frame.txt" &
+    rm -f "$METER_DIR/pid"
+    "$BUILD/bench/bench_first_frame" "${REGION[@]}" 20 "$METER_DIR/pid" "$METER_DIR/$3.log" \
+        -- /usr/bin/env "${preload[@]}" "${METER_ENV[@]}" "$METER_DIR/sorvane" >"$out" &
     WATCHER_PID=$!
     STARTED+=("$WATCHER_PID")
     wait_for 10 test -s "$METER_DIR/pid" || { note "the program did not start"; exit 1; }
@@ -119,10 +133,9 @@ start_meter() {
     STARTED+=("$METER_PID")
     # A build that loads its page from a file (the one before the native page, in bench/compare)
     # deletes the file once the page has loaded.
-    if ! wait_for 30 sh -c "grep -q first_frame_ms '$METER_DIR/first_frame.txt' && \
-            [ ! -e '$METER_DIR/vu.xts' ]"; then
+    if ! wait_for 30 sh -c "grep -q first_frame_ms '$out' && [ ! -e '$METER_DIR/vu.xts' ]"; then
         note "the meter did not show its gauges; its log:"
-        cat "$METER_DIR/program.log" >&2
+        cat "$METER_DIR/$3.log" >&2
         exit 1
     fi
 }

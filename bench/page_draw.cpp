@@ -1,7 +1,10 @@
 // What the page's drawing costs on this machine, without a window or a main loop: one gauge
 // frame and a frame pair (left then right, as each tick pokes them) of the Brivex skin at the
-// scale the meter is often used at, fed a music-like level; and the needle with its trail of
-// ghosts alone, drawn by the page's blitter and, for comparison, by cairo's general path.
+// scale the meter is often used at, fed a music-like level; the needle with its trail of
+// ghosts alone, drawn by the page's blitter and, for comparison, by cairo's general path; and
+// what each layer of a gauge frame costs, as the difference between a frame with every layer
+// (the clip lamp and the readout too) and one with that layer's settings off, printed as a
+// table at the end (--benchmark_filter=none for the table alone).
 //
 //   build/bench/bench_page_draw [--benchmark_filter=REGEX] [--benchmark_repetitions=N]
 
@@ -11,10 +14,14 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -102,10 +109,13 @@ struct BrivexPage {
     std::unique_ptr<PageConsole> console;
     std::size_t frame = 0;
 
-    BrivexPage() {
+    // `more`: console lines after the skin's setup, such as layers switched on or off.
+    explicit BrivexPage(const std::vector<std::string>& more = {}) {
         console = std::make_unique<PageConsole>(std::string(SORVANE_SOURCE_DIR) + "/resources", out,
                                                 errors);
-        for (const char* line : kBrivexSetup) {
+        std::vector<std::string> lines(std::begin(kBrivexSetup), std::end(kBrivexSetup));
+        lines.insert(lines.end(), more.begin(), more.end());
+        for (const std::string& line : lines) {
             if (!console->run(line)) {
                 std::fprintf(stderr, "bench_page_draw: %s", errors.str().c_str());
                 std::exit(1);
@@ -235,6 +245,80 @@ void NeedleCairo(benchmark::State& state) {
 }
 BENCHMARK(NeedleCairo)->Arg(26)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// The layers of a gauge frame, each with the settings that take it away. The page is driven
+// only through its inputs, so the table stays valid whatever the drawing does inside.
+struct Layer {
+    const char* name;
+    std::vector<std::string> off;
+};
+const Layer kLayers[] = {
+    // The lit face and its flash are drawn only over the face.
+    {"face+lit face", {"set showguage 0"}},
+    {"bars",
+     {"set showbarsinner 0", "set showbarsouter 0", "set showbarsfill 0", "set showpeakdrop 0"}},
+    {"needle+trail", {"set showneedle 0"}},
+    {"wave", {"set showpeakwave 0"}},
+    {"mask/overlay", {"set showmask 0", "set showinterlacedsmooth 0"}},
+    {"texts", {"poke showdate 0"}},
+    {"lamp+readout", {"set overloadlamp ", "set readoutleft ", "set readoutright "}},
+};
+// A standard meter's lamps and digits on top of the skin's own layers, as with Readout=1.
+const std::vector<std::string> kLampAndReadout = {
+    "set overloadlamp 10", "set readoutleft -3.2 VU  -8.1 dBTP  -14.2 LUFS",
+    "set readoutright -4.0 VU  -9.3 dBTP  -14.2 LUFS"};
+
+// Frames of every page taken in turn, a few at a time, so that the rest of the machine weighs
+// on each page alike; the median of each page's rounds.
+void printLayerCosts() {
+    std::vector<std::unique_ptr<BrivexPage>> pages;
+    pages.push_back(std::make_unique<BrivexPage>(kLampAndReadout));
+    for (const Layer& layer : kLayers) {
+        std::vector<std::string> lines = kLampAndReadout;
+        lines.insert(lines.end(), layer.off.begin(), layer.off.end());
+        pages.push_back(std::make_unique<BrivexPage>(lines));
+    }
+    constexpr int kRounds = 300;
+    constexpr int kFramesPerRound = 4;
+    std::vector<std::vector<double>> us(pages.size());
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int f = 0; f < kFramesPerRound; ++f) {
+                pages[p]->pokeLeft();
+                ++pages[p]->frame;
+            }
+            const std::chrono::duration<double, std::micro> took =
+                std::chrono::steady_clock::now() - start;
+            us[p].push_back(took.count() / kFramesPerRound);
+        }
+    }
+    std::vector<double> median;
+    for (std::vector<double>& rounds : us) {
+        std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
+        median.push_back(rounds[kRounds / 2]);
+    }
+    std::printf("\nOne gauge frame of Brivex with the lamp and the readout: %.1f us (median of %d "
+                "rounds, every page in turn)\n",
+                median[0], kRounds);
+    std::printf("%-16s %10s %8s\n", "layer", "us/frame", "share");
+    for (std::size_t i = 0; i < std::size(kLayers); ++i) {
+        const double cost = median[0] - median[i + 1];
+        std::printf("%-16s %10.1f %7.1f%%\n", kLayers[i].name, cost, 100 * cost / median[0]);
+    }
+    // A layer taken away also changes what the others cost (a face that is not drawn needs no
+    // blend under the wave), so the shares need not add up to the whole.
+    std::printf("(each: the frame with every layer less the frame without that one)\n");
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printLayerCosts();
+    return 0;
+}

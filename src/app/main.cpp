@@ -1,5 +1,6 @@
 #include "app/level_printer.h"
 #include "host/form1.h"
+#include "host/settings_store.h"
 #include "meters/meter_settings.h"
 #include "platform/meter_name.h"
 #include "platform/program_folder.h"
@@ -110,7 +111,8 @@ std::optional<int> parseCommandLine(int& argc, char**& argv, CommandLine& line) 
         {"print-levels", 0, 0, G_OPTION_ARG_NONE, &printLevels,
          "Meter without a window: print ten lines a second (time, then per channel the "
          "reading and the true peak in dBTP, then the momentary and short-term loudness in "
-         "LUFS) until interrupted, then the integrated loudness",
+         "LUFS) until interrupted, then the integrated loudness; the meter is the stored one "
+         "unless --meter or --reference says otherwise",
          nullptr},
         {"name", 0, 0, G_OPTION_ARG_STRING, &nameText,
          "Run the meter called NAME, with settings and a place of its own (vu-NAME.ini)", "NAME"},
@@ -230,15 +232,18 @@ int main(int argc, char** argv) {
     if (const auto status = parseCommandLine(argc, argv, line)) {
         return *status;
     }
-    if (line.printLevels) {
-        return sorvane::printLevels(line.source.value_or(sorvane::SoundSource{}),
-                                    sorvane::chosenFor({}, line.meter));
-    }
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const std::filesystem::path programFolder = sorvane::programFolder(
         executablePath(argv[0]),
         dataHome != nullptr ? std::optional<std::string>(dataHome) : std::nullopt,
         g_get_home_dir());
+    if (line.printLevels) {
+        // The meter the window would show, so that a script reads what the user sees.
+        const sorvane::MeterSettings stored =
+            sorvane::storedMeterSettings(sorvane::settingsFile(programFolder, line.name));
+        return sorvane::printLevels(line.source.value_or(sorvane::SoundSource{}),
+                                    sorvane::chosenFor(stored, line.meter));
+    }
     // Before the toolkit starts, so that a start of a meter already running ends at once.
     sorvane::SingleInstance instance(
         sorvane::meterApplicationId(programFolder.string(), line.name));
@@ -266,8 +271,8 @@ int main(int argc, char** argv) {
                                        folder.kept ? sorvane::StartupWrites::Everything
                                                    : sorvane::StartupWrites::DefaultSkinOnly);
     Gtk::Main kit(argc, argv);
-    sorvane::Form1 form(folder, startupFiles, {executablePath(argv[0]), line.name, line.source},
-                        line.meter);
+    sorvane::Form1 form(folder, startupFiles,
+                        {executablePath(argv[0]), line.name, line.source, line.meter});
     form.load();
     form.show();
     instance.onHandOver(

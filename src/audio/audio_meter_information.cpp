@@ -52,6 +52,12 @@ bool clsIAudioMeterInformation::wakeOnSound(std::function<void()> wake) {
     return true;
 }
 
+void clsIAudioMeterInformation::setPaused(bool paused) {
+    if (monitor_) {
+        monitor_->setPaused(paused);
+    }
+}
+
 void clsIAudioMeterInformation::addSampleListener(SampleListener& listener) {
     if (monitor_) {
         monitor_->addListener(listener);

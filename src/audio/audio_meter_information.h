@@ -43,6 +43,10 @@ public:
 
     bool wakeOnSound(std::function<void()> wake) override;
 
+    // Paused, the recording rests whatever plays (every channel then reads 0) and costs neither
+    // the sound server nor this process a wake; unpaused, it flows again at once.
+    void setPaused(bool paused);
+
     // Every delivery of the metered source's samples goes to the listener, on the sound
     // thread, until it is removed; once removeSampleListener returns it never runs again. An
     // unbound object has nothing to deliver.

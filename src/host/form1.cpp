@@ -57,8 +57,7 @@ constexpr unsigned kFocusRecheckMs = 200;
 
 } // namespace
 
-Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
-             MeterChoice meterForThisRun)
+Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch)
     : pageClockDriver(pageClock), meterPage(folder.path, pageClock), WebBrowser1(meterPage),
       metering(
           options_, Timer1, [this] { meteringLoop.tick(); }, [this] { return isMinimized(); }),
@@ -75,8 +74,16 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
       tppx_(static_cast<float>(sorvane::twipsPerPixelX())),
       tppy_(static_cast<float>(sorvane::twipsPerPixelY())),
       burnInGuard_([this] { return burnInGuardReading(); }, [this] { ontopchange(); }),
-      meterForThisRun_(meterForThisRun), launch_(std::move(launch)) {
+      launch_(std::move(launch)) {
     set_title(launch_.title(kCaption));
+    pointerSide_.resetLoudness = [this] {
+        if (!standardNeedles_.resetIntegrated()) {
+            return false;
+        }
+        // A loop resting in silence would leave the old value on the readout.
+        metering.resumeTicks();
+        return true;
+    };
     // The installed icon; a build folder has none in the theme.
     set_icon_name(Gtk::IconTheme::get_default()->has_icon("sorvane") ? "sorvane"
                                                                      : "audio-volume-high");
@@ -315,6 +322,7 @@ void Form1::pageComplete() {
     guarded("resize", [this] { resizeHandling(); });
     guarded("on top", [this] { ontopchange(); });
     pageCompleted_ = true;
+    restWhileUnseen();
 }
 
 fs::path Form1::settingsFile() const {
@@ -356,15 +364,34 @@ void Form1::useMeter(std::unique_ptr<clsIAudioMeterInformation> meter) {
     // The needles leave the old source before it goes.
     standardNeedles_.meter(meter.get());
     endpointMeter_ = std::move(meter);
+    if (endpointMeter_) {
+        endpointMeter_->setPaused(unseen_);
+    }
     meteringLoop.setMeter(standardNeedles_.peakSource());
 }
 
+// Minimized, nobody sees the gauges: a tick would only draw for nobody, and the sound server
+// would keep waking both processes to deliver sound nobody looks at. The burn-in guard is the
+// exception, as it takes its tint from the level while the meter is minimized.
+void Form1::restWhileUnseen() {
+    const bool unseen =
+        isMinimized() && !options_.options().screenSaver && (metering.running() || unseen_);
+    if (unseen == unseen_) {
+        return;
+    }
+    unseen_ = unseen;
+    if (endpointMeter_) {
+        endpointMeter_->setPaused(unseen);
+    }
+    if (unseen) {
+        metering.stop();
+    } else {
+        metering.start();
+    }
+}
+
 void Form1::readMeterSettings() {
-    const IniDocument file(settingsFile());
-    const MeterSettings stored =
-        meterSettingsFromText(file.read("Meter", "Type"), file.read("Meter", "Reference"),
-                              file.read("Meter", "Alignment"), file.read("Meter", "Readout"));
-    standardNeedles_.apply(chosenFor(stored, meterForThisRun_));
+    standardNeedles_.apply(chosenFor(storedMeterSettings(settingsFile()), launch_.meter));
     meteringLoop.setMeter(standardNeedles_.peakSource());
 }
 
@@ -396,7 +423,8 @@ void Form1::setStartsWithDesktop(bool starts) {
         removeAutostartEntry(autostartFile());
         return;
     }
-    writeAutostartEntry(autostartFile(), launch_.command(source_), launch_.name);
+    writeAutostartEntry(autostartFile(), launch_.command(source_, standardNeedles_.settings()),
+                        launch_.name);
 }
 
 void Form1::followDefaultOutput() {
@@ -556,6 +584,7 @@ void Form1::ontopchange() {
 
 void Form1::showBurnInGuard(bool shown) {
     burnInGuard_.setOn(shown);
+    restWhileUnseen();
 }
 
 GuardReading Form1::burnInGuardReading() const {
@@ -635,6 +664,7 @@ bool Form1::on_window_state_event(GdkEventWindowState* event) {
     // Minimizing and restoring are size changes to the resize handling, which tracks them.
     if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 || released) {
         resizeHandling();
+        restWhileUnseen();
     }
     if (raiseWhenRestored_ && (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) == 0) {
         raiseWhenRestored_ = false;
@@ -658,6 +688,7 @@ void Form1::closeRequest() {
     guarded("focus out", [this] { focusOutHandling(); });
     guarded("position", [this] { writePosition(); });
     metering.stop();
+    unseen_ = false;
     processPendingMessages();
     useMeter(nullptr);
 }

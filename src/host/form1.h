@@ -49,8 +49,7 @@ public:
     // A source given for this run replaces the stored one until the user chooses another; a
     // named meter keeps settings of its own. The startup files' work is under way on its own
     // thread; the load waits for what it needs.
-    Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch,
-          MeterChoice meterForThisRun = {});
+    Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch);
     ~Form1() override;
 
     // Everything the window does before it first shows.
@@ -150,6 +149,7 @@ private:
     GuardReading burnInGuardReading() const;
     // Meters this source from now on, with the needles of the chosen type.
     void useMeter(std::unique_ptr<clsIAudioMeterInformation> meter);
+    void restWhileUnseen();
     void readMeterSettings();
     void turnMeterZero(int notchesAway);
 
@@ -183,6 +183,8 @@ private:
     cairo_region_t* clip_ = nullptr;
     unsigned documentCompleteSource_ = 0;
     bool pageCompleted_ = false;
+    // Minimized with nothing else needing the level: the ticks stopped and the recording rests.
+    bool unseen_ = false;
     PointerSide pointerSide_{placement_,
                              *this,
                              meterPage,
@@ -193,7 +195,6 @@ private:
     PointerHandler pointer_{pointerSide_};
     std::unique_ptr<clsIAudioMeterInformation> endpointMeter_;
     StandardNeedles standardNeedles_{meterPage, folder_.path};
-    MeterChoice meterForThisRun_;
     MeterLaunch launch_;
     SoundSource source_;
 };

@@ -235,6 +235,9 @@ void PointerHandler::release(const DocumentEvent& event) {
             host_.sendMediaKey(*key);
             return true;
         });
+    } else if (id == "readoutright" && !moved_ && !host_.sizingFrame() &&
+               host_.resetIntegratedLoudness()) {
+        // The click meant the loudness it landed on, not the window.
     } else if (moved_ || host_.sizingFrame()) {
         hideFrameAndSavePosition();
     } else {

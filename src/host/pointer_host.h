@@ -68,6 +68,9 @@ public:
     // The volume level 0 to 100; a different value runs the volume change handling.
     virtual void setVolumeLevel(int level) = 0;
     virtual bool sendMediaKey(MediaKey key) = 0;
+    // A click on the right gauge's line of digits: restarts the integrated loudness where it
+    // shows there; false where it does not, and the click is an ordinary one.
+    virtual bool resetIntegratedLoudness() = 0;
     // Puts the system pointer at a screen position in pixels.
     virtual void setCursorPos(int x, int y) = 0;
 };

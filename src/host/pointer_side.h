@@ -69,6 +69,9 @@ public:
 
     void setVolumeLevel(int level) override { volume_.setLevel(level); }
     bool sendMediaKey(MediaKey key) override;
+    bool resetIntegratedLoudness() override { return resetLoudness && resetLoudness(); }
+    // The meter's side of it, set by the window that owns the meters.
+    std::function<bool()> resetLoudness;
     void setCursorPos(int x, int y) override;
 
 private:

@@ -11,6 +11,13 @@ std::filesystem::path settingsFile(const std::filesystem::path& programFolder,
            (name.empty() ? std::string("vu.ini") : "vu-" + std::string(name) + ".ini");
 }
 
+MeterSettings storedMeterSettings(const std::filesystem::path& file) {
+    const IniDocument settings(file);
+    return meterSettingsFromText(
+        settings.read("Meter", "Type"), settings.read("Meter", "Reference"),
+        settings.read("Meter", "Alignment"), settings.read("Meter", "Readout"));
+}
+
 void writePositionKeys(const std::filesystem::path& file, float topPx, float leftPx, float widthPx,
                        float heightPx) {
     // One replacement of the file for the four: a file that cannot be written says so once,

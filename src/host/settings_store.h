@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meters/meter_settings.h"
 #include "platform/pixel_measure.h"
 
 #include <filesystem>
@@ -12,6 +13,9 @@ namespace sorvane {
 // shared while each meter keeps its own options, source and place.
 std::filesystem::path settingsFile(const std::filesystem::path& programFolder,
                                    std::string_view name);
+
+// The meter type, its zeros and the readout as the settings file keeps them in [Meter].
+MeterSettings storedMeterSettings(const std::filesystem::path& file);
 
 // The four window keys, always written together and in this order.
 void writePositionKeys(const std::filesystem::path& file, float topPx, float leftPx, float widthPx,

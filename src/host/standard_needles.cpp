@@ -4,6 +4,8 @@
 #include "meters/level_line.h"
 #include "platform/ini_file.h"
 #include "platform/timer_resolution.h"
+#include "skins/color_formats.h"
+#include "skins/skin_overlays.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,12 +77,20 @@ void StandardNeedles::followSkin() {
     // The page names the skin's folder as the program folder's relative path, "skins\Name\".
     std::string relative = skin;
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    scale_ = skinNeedleScale(programFolder_ / relative);
+    const std::filesystem::path folder = programFolder_ / relative;
+    scale_ = skinNeedleScale(folder);
+    const SkinOverlays overlays = skinOverlays(folder);
+    page_.setValue("readoutplace", readoutPlaceText(overlays.readout));
+    page_.setValue("readoutcolor", overlays.readoutColor ? colorText(*overlays.readoutColor) : "");
+    page_.setValue("lampplace", lampPlaceText(overlays.lamp));
 }
 
 float StandardNeedles::GetChannelPeak(int channel) {
     if (channel < 0 || channel > 1) {
         throw std::out_of_range("a standard meter reads the left and right speakers");
+    }
+    if (channel == 0) {
+        followSkin();
     }
     if (!standard()) {
         const float peak = source_ != nullptr ? source_->GetChannelPeak(channel) : 0;
@@ -92,7 +102,6 @@ float StandardNeedles::GetChannelPeak(int channel) {
         return peak;
     }
     if (channel == 0) {
-        followSkin();
         last_ = meters_.read();
         const char lamps[] = {last_.speakers[0].overload ? '1' : '0',
                               last_.speakers[1].overload ? '1' : '0', '\0'};
@@ -125,6 +134,17 @@ void StandardNeedles::showReadout() {
     }
     page_.setValue("readoutleft", texts[0]);
     page_.setValue("readoutright", texts[1]);
+}
+
+bool StandardNeedles::resetIntegrated() {
+    if (!standard()) {
+        return false;
+    }
+    meters_.resetIntegrated();
+    if (zeroTicksLeft_ == 0) {
+        ticksToReadout_ = 0;
+    }
+    return true;
 }
 
 void StandardNeedles::showZero(double zeroDbfs) {

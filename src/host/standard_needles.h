@@ -40,6 +40,10 @@ public:
     float GetChannelPeak(int channel) override;
     bool wakeOnSound(std::function<void()> wake) override;
 
+    // Restarts the integrated loudness, and the readout shows it at the next tick; false for
+    // the skin's type, which measures none.
+    bool resetIntegrated();
+
     // With the readout on, the right gauge shows the zero the wheel just set for a moment.
     void showZero(double zeroDbfs);
     // The next tick shows the readings again.

@@ -58,7 +58,9 @@ std::string readoutText(const MeterReadings& readings, int speaker) {
                   decimals) +
            " " + std::string(meterScale(readings.type).unit) + "  " +
            number(heard(reading.heldTruePeakDbtp, kQuietestReadingDb), 1) + " dBTP  " +
-           number(heard(readings.shortTermLufs, kQuietestLufs), 1) + " LUFS";
+           (speaker == 0 ? number(heard(readings.shortTermLufs, kQuietestLufs), 1)
+                         : "I " + number(heard(readings.integratedLufs, kQuietestLufs), 1)) +
+           " LUFS";
 }
 
 std::string peakReadoutText(double peak) {

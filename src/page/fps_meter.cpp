@@ -415,37 +415,38 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
     }
 }
 
-// A standard meter's clip lamp, in the gauge's upper inner corner, where the built-in faces
-// print nothing: bright while lit, a dark lens otherwise.
+// A standard meter's clip lamp where the skin puts it, else in the gauge's upper inner corner:
+// bright while lit, a dark lens otherwise.
 void FPSMeter::drawLamp() {
     const std::string& lamps = page_.input(In::overloadlamp);
     if (lamps.size() != 2) {
         return;
     }
     const bool lit = lamps[fpsMeterisRight ? 1 : 0] == '1';
-    const double side = 0.035 * width;
-    const double x = fpsMeterisRight ? 0.06 * width : width - 0.06 * width - side;
-    const double y = 0.07 * height;
-    canvas_.fillRect(x, y, side, side,
+    const LampPlace place = parseLampPlace(page_.input(In::lampplace)).value_or(LampPlace{});
+    const OverlayBox square = lampSquare(place, fpsMeterisRight, width, height);
+    canvas_.fillRect(square.left, square.top, square.width, square.height,
                      lit ? PageColor{255, 40, 30, 1} : PageColor{70, 10, 10, 0.7});
 }
 
-// The host's line of digits, in the lower part of the face above the needle's pivot, where the
-// built-in faces print nothing; in the clock's color, a third of the clock's size.
+// The host's line of digits where the skin puts it, else below the face's lettering; in the
+// skin's readout color or the clock's, a third of the clock's size.
 void FPSMeter::drawReadout() {
     const std::string& text = page_.input(fpsMeterisRight ? In::readoutright : In::readoutleft);
-    if (text.empty()) {
-        return;
-    }
     const double fontPixels = 20 * page_.globals.vuscale * 4 / 3;
     // As for the clock: a text taller than its gauge cannot show there.
-    if (fontPixels > height / 4) {
+    if (text.empty() || fontPixels > height / 4) {
+        readout_.draw(canvas_.context(), {}, 0, {}, {}, false, 0, 0, nullptr);
         return;
     }
-    const auto color = colorOf(page_, In::datecolor, 0.9);
+    const In colorInput = page_.input(In::readoutcolor).empty() ? In::datecolor : In::readoutcolor;
+    const auto color = colorOf(page_, colorInput, 0.9);
+    const ReadoutPlace place =
+        parseReadoutPlace(page_.input(In::readoutplace)).value_or(ReadoutPlace{});
     canvas_.pixelsChanged();
     readout_.draw(canvas_.context(), text, fontPixels, color.value_or(PageColor{255, 255, 255, 1}),
-                  width / 2, 0.62 * height);
+                  place, fpsMeterisRight, width, height,
+                  (fpsMeterisRight ? page_.images.gaugeRight : page_.images.gauge).get());
 }
 
 // The held peak falls by a hundredth of the ceiling per frame and shows only while falling.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/gauge_canvas.h"
+#include "page/gauge_readout.h"
 #include "page/gauge_text.h"
 
 #include <cmath>
@@ -33,6 +34,9 @@ public:
     // Something the layers read besides the state changed (an input, the skin's images): the
     // next paint is not skipped.
     void invalidate();
+
+    // Where the line of digits shows, in the canvas's pixels; empty when it does not.
+    OverlayBox readoutBox() const { return readout_.box(); }
 
     // The canvas as last painted.
     GaugeCanvas& canvas() { return canvas_; }
@@ -112,7 +116,7 @@ private:
     GaugeLayerCache hitLayer_;
     GaugeLayerCache maskLayer_;
     GaugeText text_;
-    GaugeText readout_;
+    GaugeReadout readout_;
     std::string volumeText_;
     std::unique_ptr<struct GaugePatterns> patterns_;
 };

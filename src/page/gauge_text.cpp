@@ -7,6 +7,7 @@
 #include <glib.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -119,33 +120,48 @@ std::string localeTime(std::int64_t epochMs) {
     return meridiem.empty() ? formatLocal(epochMs, "%H:%M:%S") : formatLocal(epochMs, "%-l:%M:%S %p");
 }
 
+int GaugeText::width() const {
+    return sprite_ ? cairo_image_surface_get_width(sprite_.get()) : 0;
+}
+
+int GaugeText::height() const {
+    return sprite_ ? cairo_image_surface_get_height(sprite_.get()) : 0;
+}
+
 void GaugeText::draw(cairo_t* cr, const std::string& text, double fontPixels,
-                     const PageColor& color, double x, double y) {
+                     const PageColor& color, double x, double y,
+                     const std::optional<PageColor>& halo) {
     if (!std::isfinite(fontPixels) || !std::isfinite(x) || !std::isfinite(y) || fontPixels <= 0) {
         return;
     }
     // Glyph positions depend on where the text starts within a pixel.
     const double fraction = x - std::floor(x);
     if (!sprite_ || text != text_ || fontPixels != fontPixels_ || !(color == color_) ||
-        fraction != fraction_) {
-        render(text, fontPixels, color, x);
+        fraction != fraction_ || halo != halo_) {
+        render(text, fontPixels, color, x, halo);
     }
     if (!sprite_) {
         return;
     }
+    drawnLeft_ = std::floor(x) - std::floor(anchorX_);
+    drawnTop_ = std::round(y - anchorY_);
     cairo_save(cr);
-    cairo_set_source_surface(cr, sprite_.get(), std::floor(x) - std::floor(anchorX_),
-                             std::round(y - anchorY_));
+    cairo_set_source_surface(cr, sprite_.get(), drawnLeft_, drawnTop_);
     cairo_paint(cr);
     cairo_restore(cr);
 }
 
-void GaugeText::render(const std::string& text, double fontPixels, const PageColor& color,
-                       double x) {
+void GaugeText::render(const std::string& text, double fontPixels, const PageColor& color, double x,
+                       const std::optional<PageColor>& halo) {
     sprite_.reset();
     text_ = text;
     fontPixels_ = fontPixels;
     color_ = color;
+    halo_ = halo;
+    // A halo as wide as a fifth of the text's height parts it from the face's printing at any
+    // size without filling the counters of the digits.
+    const double haloWidth = halo ? std::max(2.0, fontPixels / 5) : 0;
+    const int margin = std::max(kShadow, static_cast<int>(std::ceil(haloWidth / 2)));
     fraction_ = x - std::floor(x);
     if (text.empty() || fontPixels > 2000) {
         return;
@@ -174,25 +190,50 @@ void GaugeText::render(const std::string& text, double fontPixels, const PageCol
     const double inkBottom = std::max(logical.height, ink.y + ink.height) / static_cast<double>(PANGO_SCALE);
     // The text's left edge sits at x - advance / 2; the sprite starts on a whole pixel.
     const double textLeft = fraction_ - advance / 2;
-    const double originX = std::floor(textLeft + inkLeft) - kShadow - 1;
-    const int width = static_cast<int>(std::ceil(textLeft + inkRight + kShadow + 1 - originX));
-    const int height = static_cast<int>(std::ceil(inkBottom - inkTop)) + 2 * kShadow + 2;
+    const double originX = std::floor(textLeft + inkLeft) - margin - 1;
+    const int width = static_cast<int>(std::ceil(textLeft + inkRight + margin + 1 - originX));
+    const int height = static_cast<int>(std::ceil(inkBottom - inkTop)) + 2 * margin + 2;
     if (width > 0 && height > 0 && width < 16384 && height < 4096) {
         sprite_ = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
         cairo_t* cr = cairo_create(sprite_.get());
-        const double top = -inkTop + kShadow + 1;
+        const double top = -inkTop + margin + 1;
         const double left = textLeft - originX;
         const auto show = [&](double dx, double dy) {
             cairo_move_to(cr, left + dx, top + dy);
             pango_cairo_show_layout(cr, layout);
         };
-        cairo_set_source_rgba(cr, 128 / 255.0, 128 / 255.0, 128 / 255.0, 0.2);
-        show(kShadow, -kShadow);
-        show(-kShadow, -kShadow);
-        show(kShadow, kShadow);
-        show(-kShadow, -kShadow);
+        if (halo) {
+            // Two strokes of the outline, the wide one fainter: a soft edge, not a border.
+            cairo_move_to(cr, left, top);
+            pango_cairo_layout_path(cr, layout);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_source_rgba(cr, halo->red / 255, halo->green / 255, halo->blue / 255,
+                                  halo->alpha / 2);
+            cairo_set_line_width(cr, haloWidth);
+            cairo_stroke_preserve(cr);
+            cairo_set_source_rgba(cr, halo->red / 255, halo->green / 255, halo->blue / 255,
+                                  halo->alpha);
+            cairo_set_line_width(cr, haloWidth / 2);
+            cairo_stroke(cr);
+        } else {
+            cairo_set_source_rgba(cr, 128 / 255.0, 128 / 255.0, 128 / 255.0, 0.2);
+            show(kShadow, -kShadow);
+            show(-kShadow, -kShadow);
+            show(kShadow, kShadow);
+            show(-kShadow, -kShadow);
+        }
         cairo_set_source_rgba(cr, color.red / 255, color.green / 255, color.blue / 255, color.alpha);
-        show(0, 0);
+        if (halo) {
+            // The gauge font's strokes are a pixel wide at a readout's size, and a pixel of a
+            // dark color on a light face looks grey: the outlined text is a little heavier.
+            cairo_move_to(cr, left, top);
+            pango_cairo_layout_path(cr, layout);
+            cairo_set_line_width(cr, std::max(0.6, fontPixels / 14));
+            cairo_fill_preserve(cr);
+            cairo_stroke(cr);
+        } else {
+            show(0, 0);
+        }
         cairo_destroy(cr);
         // The anchor: x (its whole-pixel part lines up with the sprite's origin) and the
         // baseline.

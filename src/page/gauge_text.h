@@ -4,6 +4,7 @@
 #include "page/skin_image.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,24 +23,34 @@ std::string gaugeDateText(std::string_view localeText);
 std::string localeLongDate(std::int64_t epochMs);
 std::string localeTime(std::int64_t epochMs);
 
-// One gauge text as the page draws it: four faint grey shadows three pixels around it, then
-// the text in its color, centred on x with its baseline on y. The drawing is kept as a small
+// One gauge text as the page draws it: four faint grey shadows three pixels around it (or,
+// given a halo color, a soft outline in it), then the text in its color, centred on x with
+// its baseline on y. The drawing is kept as a small
 // surface and redrawn only when the text, the color or the size changes: the clock changes
 // once a second, frames come sixty times as often.
 class GaugeText {
 public:
     // Paints the text onto cr (its current transformation) at full strength.
     void draw(cairo_t* cr, const std::string& text, double fontPixels, const PageColor& color,
-              double x, double y);
+              double x, double y, const std::optional<PageColor>& halo = std::nullopt);
+    // Where the last drawing covered, in cr's coordinates; empty before one.
+    double left() const { return drawnLeft_; }
+    double top() const { return drawnTop_; }
+    int width() const;
+    int height() const;
 
 private:
-    void render(const std::string& text, double fontPixels, const PageColor& color, double x);
+    void render(const std::string& text, double fontPixels, const PageColor& color, double x,
+                const std::optional<PageColor>& halo);
 
     SurfacePtr sprite_;
     std::string text_;
     double fontPixels_ = -1;
     PageColor color_;
     double fraction_ = -1;
+    std::optional<PageColor> halo_;
+    double drawnLeft_ = 0;
+    double drawnTop_ = 0;
     // Where the anchor (x, baseline) lies in the sprite.
     double anchorX_ = 0;
     double anchorY_ = 0;

@@ -522,6 +522,14 @@ std::string MeterPage::elementAt(double x, double y) const {
             return it->id;
         }
     }
+    // The lines of digits lie on their canvases; a click on one means what it shows.
+    for (int gauge = 0; gauge < 2; ++gauge) {
+        const PageRect canvas = canvasRect(gauge);
+        if (const FPSMeter* meter = this->gauge(gauge);
+            meter != nullptr && meter->readoutBox().contains(x - canvas.x, y - canvas.y)) {
+            return gauge == 0 ? "readoutleft" : "readoutright";
+        }
+    }
     if (canvasRect(1).contains(x, y)) {
         return "FPSCanvas2";
     }

@@ -52,6 +52,12 @@ enum class In : std::size_t {
     // The line of digits on the left and the right gauge; empty for none drawn.
     readoutleft,
     readoutright,
+    // Where the skin puts them on the left gauge (the right mirrors it), as fractions of the
+    // gauge: the readout's centre and baseline "X Y", the lamp's centre and side "X Y Size";
+    // empty or unreadable for the default places. The readout's color, empty for the clock's.
+    readoutplace,
+    readoutcolor,
+    lampplace,
     // The form.
     VU,
     VU2,

@@ -1,8 +1,7 @@
 #include "platform/http_download.h"
 
 #include "platform/atomic_file.h"
-
-#include <libsoup/soup.h>
+#include "platform/soup_calls.h"
 
 #include <optional>
 #include <string>
@@ -40,6 +39,8 @@ struct HttpDownload::State {
     Check check;
     Done done;
 
+    // Bound before the first soup object exists.
+    const SoupCalls* soup = nullptr;
     SoupSession* session = nullptr;
     SoupMessage* message = nullptr;
     GInputStream* body = nullptr;
@@ -190,8 +191,8 @@ void readNext(const StatePtr& s) {
 }
 
 void redirect(const StatePtr& s, const char* location) {
-    GUri* next =
-        g_uri_parse_relative(soup_message_get_uri(s->message), location, G_URI_FLAGS_NONE, nullptr);
+    GUri* next = g_uri_parse_relative(s->soup->messageGetUri(s->message), location,
+                                      G_URI_FLAGS_NONE, nullptr);
     if (next == nullptr) {
         finish(s, "the server redirected to an address that cannot be read");
         return;
@@ -209,7 +210,7 @@ void redirect(const StatePtr& s, const char* location) {
     }
     g_clear_object(&s->body);
     g_clear_object(&s->message);
-    s->message = soup_message_new_from_uri("GET", next);
+    s->message = s->soup->messageNewFromUri("GET", next);
     g_uri_unref(next);
     send(s);
 }
@@ -217,7 +218,8 @@ void redirect(const StatePtr& s, const char* location) {
 void sent(GObject* source, GAsyncResult* result, gpointer data) {
     const StatePtr s = take(data);
     GError* error = nullptr;
-    GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    GInputStream* stream =
+        s->soup->sessionSendFinish(reinterpret_cast<SoupSession*>(source), result, &error);
     if (s->finished) {
         g_clear_error(&error);
         g_clear_object(&stream);
@@ -228,21 +230,21 @@ void sent(GObject* source, GAsyncResult* result, gpointer data) {
         return;
     }
     s->body = stream;
-    const guint status = soup_message_get_status(s->message);
-    SoupMessageHeaders* headers = soup_message_get_response_headers(s->message);
-    const char* location = soup_message_headers_get_one(headers, "Location");
+    const guint status = s->soup->messageGetStatus(s->message);
+    SoupMessageHeaders* headers = s->soup->messageGetResponseHeaders(s->message);
+    const char* location = s->soup->headersGetOne(headers, "Location");
     if (SOUP_STATUS_IS_REDIRECTION(status) && location != nullptr) {
         redirect(s, location);
         return;
     }
     if (!SOUP_STATUS_IS_SUCCESSFUL(status)) {
-        const char* reason = soup_message_get_reason_phrase(s->message);
+        const char* reason = s->soup->messageGetReasonPhrase(s->message);
         finish(s, "the server answered " + std::to_string(status) +
                       (reason != nullptr && *reason != '\0' ? std::string(" ") + reason : ""));
         return;
     }
-    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
-        s->total = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+    if (s->soup->headersGetEncoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+        s->total = static_cast<std::uint64_t>(s->soup->headersGetContentLength(headers));
         if (*s->total > s->limits.maxBytes) {
             finish(s, "the file is larger than " + megabytes(s->limits.maxBytes));
             return;
@@ -263,9 +265,23 @@ void sent(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void send(const StatePtr& s) {
-    soup_message_set_flags(s->message, SOUP_MESSAGE_NO_REDIRECT);
-    soup_session_send_async(s->session, s->message, G_PRIORITY_DEFAULT, s->cancellable, sent,
-                            hold(s));
+    s->soup->messageSetFlags(s->message, SOUP_MESSAGE_NO_REDIRECT);
+    s->soup->sessionSendAsync(s->session, s->message, G_PRIORITY_DEFAULT, s->cancellable, sent,
+                              hold(s));
+}
+
+// An ending found while starting is reported from the loop, as every other ending is.
+void finishFromLoop(const StatePtr& s, std::string problem) {
+    using Pending = std::pair<StatePtr, std::string>;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            finish(pending->first, pending->second);
+            return G_SOURCE_REMOVE;
+        },
+        new Pending(s, std::move(problem)),
+        +[](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 gboolean deadlinePassed(gpointer data) {
@@ -307,20 +323,21 @@ void HttpDownload::start(Progress progress, Check check, Done done) {
         if (uri != nullptr) {
             g_uri_unref(uri);
         }
-        // Reported from the loop, as every other ending is.
-        g_idle_add(
-            +[](gpointer data) -> gboolean {
-                finish(take(data), "the address is not an https address");
-                return G_SOURCE_REMOVE;
-            },
-            hold(s));
+        finishFromLoop(s, "the address is not an https address");
         return;
     }
-    s->session = soup_session_new_with_options("user-agent", kUserAgent, nullptr);
+    std::string problem;
+    s->soup = soupCalls(problem);
+    if (s->soup == nullptr) {
+        g_uri_unref(uri);
+        finishFromLoop(s, problem);
+        return;
+    }
+    s->session = s->soup->sessionNewWithOptions("user-agent", kUserAgent, nullptr);
     // Archives gain nothing from transfer compression; without it the bytes counted against
     // the cap and the announced size are the bytes that land in the file.
-    soup_session_remove_feature_by_type(s->session, SOUP_TYPE_CONTENT_DECODER);
-    s->message = soup_message_new_from_uri("GET", uri);
+    s->soup->sessionRemoveFeatureByType(s->session, s->soup->contentDecoderType());
+    s->message = s->soup->messageNewFromUri("GET", uri);
     g_uri_unref(uri);
     s->deadline =
         g_timeout_add(static_cast<guint>(s->limits.timeLimit.count()), deadlinePassed, s.get());

@@ -162,7 +162,8 @@ void PulsePeakMonitor::devicesChanged() {
         } else if (!(*found)->live()) {
             open(device, found->get());
         } else {
-            rest(**found, device.quiet);
+            (*found)->quiet = device.quiet;
+            rest(**found, device.quiet || paused_);
         }
     }
     const bool present = !devices.empty();
@@ -206,8 +207,9 @@ void PulsePeakMonitor::open(const SoundDeviceState& device, Stream* stream) {
         stream->framesPerPeak = static_cast<std::size_t>(
             stream->rate * std::chrono::duration<double>(kFramePeriod).count());
         stream->tracker.start(std::max(channels, 2));
-        stream->resting = device.quiet;
-        stream->restApplied = device.quiet;
+        stream->quiet = device.quiet;
+        stream->resting = device.quiet || paused_;
+        stream->restApplied = stream->resting;
         stream->restDue = {};
         stream->deviceSuspended = false;
         stream->tracker.setSuspended(stream->resting, SoundPeakTracker::Clock::now());
@@ -491,6 +493,19 @@ void PulsePeakMonitor::rest(Stream& stream, bool quiet) {
     }
     applyRest(stream);
     connection_->paceHousekeeping();
+}
+
+void PulsePeakMonitor::setPaused(bool paused) {
+    PulseConnection::LoopLock lock(connection_->loop_);
+    if (paused == paused_) {
+        return;
+    }
+    paused_ = paused;
+    for (auto& stream : streams_) {
+        if (stream->live()) {
+            rest(*stream, stream->quiet || paused_);
+        }
+    }
 }
 
 bool PulsePeakMonitor::flowing() const {

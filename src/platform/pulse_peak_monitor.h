@@ -45,6 +45,9 @@ public:
     // Calls wake once on the main loop when a frame with a peak above zero next arrives, or
     // soon if such a peak is waiting to be read; replaces a wake not yet made.
     void wakeOnSound(std::function<void()> wake);
+    // Paused, every stream rests as it does in silence, whatever plays, until unpaused: for an
+    // owner that has no use for the sound for a while. Unpausing wakes the streams at once.
+    void setPaused(bool paused);
     // The listener hears every delivery until it is removed; once removeListener returns it
     // is not running and never runs again.
     void addListener(SampleListener& listener);
@@ -94,6 +97,8 @@ private:
         // arrives, and that is silence, not a stall.
         bool resting = false;
         bool restApplied = false;
+        // The device's own word that nothing can sound in it; resting also while paused.
+        bool quiet = false;
         SoundPeakTracker::Clock::time_point restDue{};
         bool deviceSuspended = false;
     };
@@ -131,6 +136,8 @@ private:
     const SoundSource source_;
     bool present_ = false;
     bool absentWarned_ = false;
+    // Sound thread only.
+    bool paused_ = false;
 
     std::mutex wakeMutex_;
     std::function<void()> wake_;

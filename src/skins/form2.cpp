@@ -293,7 +293,8 @@ void Form2::buildControls() {
     meterReadout.set_label("Read_out");
     meterReadout.set_use_underline(true);
     meterReadout.set_tooltip_text("A line of digits on each gauge: the reading, the held true "
-                                  "peak and the short-term loudness");
+                                  "peak and the loudness, short-term on the left, integrated on "
+                                  "the right (a click on it starts it again)");
     place(meterReadout, 324, 250, 69, 17);
     startWithDesktop.set_label("Start with the desktop");
     place(startWithDesktop, 8, 274, 160, 17);

@@ -165,6 +165,12 @@ TEST(BuiltInArt, SkinSettingsFilesHoldTheShippedValuesInTheirKeyOrder) {
          {"16774120", "16777215", "16774120", "16777215", "16766193", "1711134", "532550"}},
         // Every face prints the same VU scale, each mark where the needle stands for it.
         {"Scale.Marks", {kMarks, kMarks, kMarks, kMarks, kMarks, kMarks, kMarks}},
+        // The line of digits below each face's lettering, or above the arc where the cover
+        // carries a plate; dark on the light faces.
+        {"Readout.X", {"0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5"}},
+        {"Readout.Y", {"0.9", "0.78", "0.9", "0.9", "0.83", "0.2", "0.5"}},
+        {"Readout.Color",
+         {"16774120", "1711134", "13160703", "16777215", "16766193", "1711134", "532550"}},
     };
     ASSERT_EQ(kSkinFolders.size(), expected.front().second.size());
     for (size_t s = 0; s < kSkinFolders.size(); ++s) {

@@ -92,37 +92,53 @@ TEST_F(EndpointMeterTest, WakeComesOnTheMainLoopWithTheFirstSound) {
     EXPECT_EQ(wakes, 1);
 }
 
-// The server's word on the meter's recording: corked ("yes") or flowing ("no").
-bool recordingCorked(const std::string& state) {
-    const std::string list = run({"pactl", "list", "source-outputs"}).output;
-    const std::string header = "Source Output #";
-    for (std::size_t at = list.find(header); at != std::string::npos;) {
-        const std::size_t end = list.find(header, at + 1);
-        const std::string block = list.substr(at, end == std::string::npos ? end : end - at);
-        if (block.find("\"Sorvane meter\"") != std::string::npos) {
-            return block.find("Corked: " + state) != std::string::npos;
-        }
-        at = end;
-    }
-    return false;
-}
-
 // While nothing plays on the metered output its recording rests, so silence costs neither
 // the server nor the meter a wake; a player wakes it in time for its sound, and it rests
 // again once the player is gone.
 TEST_F(EndpointMeterTest, RecordingRestsWhileNothingPlaysOnItsOutput) {
     clsIAudioMeterInformation meter;
     ASSERT_TRUE(meter.bound());
-    EXPECT_TRUE(waitUntil([] { return recordingCorked("yes"); }, 10s));
+    EXPECT_TRUE(waitUntil([] { return meterRecordingCorked("yes"); }, 10s));
 
     const auto tone = makeTone("rest", {0.4, 0.4}, 2);
     ASSERT_FALSE(tone.empty());
     auto player = play(tone, {"--device=vu_test"});
     ASSERT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) > 0.0f; }, 10s));
-    EXPECT_TRUE(recordingCorked("no"));
+    EXPECT_TRUE(meterRecordingCorked("no"));
     player->waitForExit();
-    EXPECT_TRUE(waitUntil([] { return recordingCorked("yes"); }, 10s));
+    EXPECT_TRUE(waitUntil([] { return meterRecordingCorked("yes"); }, 10s));
     EXPECT_EQ(meter.GetChannelPeak(0), 0.0f);
+}
+
+// Paused, the recording rests while its output plays, whether the pause came before the
+// recording was made or while it flowed, and it flows again as soon as the pause ends.
+TEST_F(EndpointMeterTest, PausedRecordingRestsWhileItsOutputPlays) {
+    const auto tone = makeTone("paused", {0.4, 0.4}, 20);
+    ASSERT_FALSE(tone.empty());
+    for (const bool pausedFirst : {true, false}) {
+        SCOPED_TRACE(pausedFirst ? "paused before the recording" : "paused while it flowed");
+        clsIAudioMeterInformation meter;
+        ASSERT_TRUE(meter.bound());
+        if (pausedFirst) {
+            meter.setPaused(true);
+        }
+        auto player = play(tone, {"--device=vu_test"});
+        if (!pausedFirst) {
+            ASSERT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) > 0.0f; }, 10s));
+            meter.setPaused(true);
+        }
+        EXPECT_TRUE(waitUntil([] { return meterRecordingCorked("yes"); }, 10s));
+        // Long enough for an unpaused recording to wake for the player, and for the last
+        // delivery before the rest to be read.
+        std::this_thread::sleep_for(1500ms);
+        meter.GetChannelPeak(0);
+        EXPECT_TRUE(meterRecordingCorked("yes"));
+        EXPECT_EQ(meter.GetChannelPeak(0), 0.0f);
+
+        meter.setPaused(false);
+        EXPECT_TRUE(waitUntil([&] { return meter.GetChannelPeak(0) > 0.0f; }, 2s));
+        EXPECT_TRUE(meterRecordingCorked("no"));
+    }
 }
 
 TEST_F(EndpointMeterTest, MonoDeviceReadsItsChannelOnBothFrontChannels) {

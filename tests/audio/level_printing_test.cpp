@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,12 +39,22 @@ struct Line {
     std::vector<double> fields;
 };
 
+// A copy of the program in a folder of its own, whose vu.ini holds these [Meter] lines.
+std::string programWithMeter(const std::string& meterLines) {
+    const std::string folder = scratchFolder();
+    std::error_code error;
+    std::filesystem::copy_file(SORVANE_BINARY, folder + "/sorvane", error);
+    std::ofstream(folder + "/vu.ini") << "[Meter]\n" << meterLines;
+    return error ? std::string() : folder + "/sorvane";
+}
+
 // A run of `sorvane --print-levels` with its output in a file of its own.
 class Printer {
 public:
-    explicit Printer(const std::vector<std::string>& arguments)
+    explicit Printer(const std::vector<std::string>& arguments,
+                     const std::string& program = SORVANE_BINARY)
         : output_(scratchFolder() + "/levels.txt") {
-        std::vector<std::string> argv{SORVANE_BINARY, "--print-levels"};
+        std::vector<std::string> argv{program, "--print-levels"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         process_ = std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, output_);
     }
@@ -129,24 +140,35 @@ TEST_F(LevelPrintingProgramTest, AToneAtTheZeroLevelReadsZeroOnEachTypeAndItsTru
     struct Case {
         std::vector<std::string> arguments;
         double reading;
+        // The [Meter] lines of the program folder's vu.ini.
+        std::string stored;
     };
     // A -18 dBFS sine: the default reference and alignment; K meters read its RMS against
-    // their own zero, scaled so a sine reads its peak.
+    // their own zero, scaled so a sine reads its peak. Without --meter the stored meter reads,
+    // and the command line goes over what it names.
     const std::vector<Case> cases = {
-        {{"--meter=vu"}, 0.0},
-        {{"--meter=vu", "--reference=-20"}, 2.0},
-        {{"--meter=ppm-ebu"}, 0.0},
-        {{"--meter=ppm-nordic", "--reference=-14"}, -4.0},
-        {{"--meter=ppm-bbc"}, 4.0},
-        {{"--meter=k20"}, 2.0},
-        {{"--meter=k14", "--reference=-20"}, -4.0},
-        {{"--meter=skin"}, -18.0},
+        {{}, -4.0, "Type=PPM Nordic\nAlignment=-14\n"},
+        {{}, 2.0, "Type=VU\nReference=-20\n"},
+        {{"--reference=-16"}, -2.0, "Type=VU\nReference=-20\n"},
+        {{"--meter=vu"}, 0.0, "Type=PPM Nordic\nAlignment=-14\n"},
+        {{"--meter=vu"}, 0.0, ""},
+        {{"--meter=vu", "--reference=-20"}, 2.0, ""},
+        {{"--meter=ppm-ebu"}, 0.0, ""},
+        {{"--meter=ppm-nordic", "--reference=-14"}, -4.0, ""},
+        {{"--meter=ppm-bbc"}, 4.0, ""},
+        {{"--meter=k20"}, 2.0, ""},
+        {{"--meter=k14", "--reference=-20"}, -4.0, ""},
+        {{"--meter=skin"}, -18.0, ""},
     };
     const std::string tone = makeSine("zero-level", 1000, -18, 4);
     ASSERT_FALSE(tone.empty());
     std::vector<std::unique_ptr<Printer>> printers;
+    // Whatever a vu.ini beside the build's program says stays out of the cases that store none.
+    const std::string unstored = programWithMeter("");
     for (const Case& c : cases) {
-        printers.push_back(std::make_unique<Printer>(c.arguments));
+        const std::string program = c.stored.empty() ? unstored : programWithMeter(c.stored);
+        ASSERT_FALSE(program.empty());
+        printers.push_back(std::make_unique<Printer>(c.arguments, program));
     }
     for (auto& printer : printers) {
         ASSERT_TRUE(printer->started()) << printer->text();
@@ -154,7 +176,8 @@ TEST_F(LevelPrintingProgramTest, AToneAtTheZeroLevelReadsZeroOnEachTypeAndItsTru
     play(tone)->waitForExit();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(printers[i]->stop(i % 2 == 0 ? SIGINT : SIGTERM), 0);
-        const std::string name = cases[i].arguments.back();
+        const std::string name = (cases[i].arguments.empty() ? "" : cases[i].arguments.back()) +
+                                 " over " + cases[i].stored;
         // A VU needle settles in 300 ms, a PPM's faster; the loudness needs 400 ms.
         const std::vector<Line> steady = steadyLines(printers[i]->lines(), 1.0);
         ASSERT_GE(steady.size(), 10u) << name << "\n" << printers[i]->text();

@@ -210,6 +210,20 @@ std::unique_ptr<ChildProcess> play(const std::string& file, std::vector<std::str
     return std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
 }
 
+bool meterRecordingCorked(const std::string& state) {
+    const std::string list = run({"pactl", "list", "source-outputs"}).output;
+    const std::string header = "Source Output #";
+    for (std::size_t at = list.find(header); at != std::string::npos;) {
+        const std::size_t end = list.find(header, at + 1);
+        const std::string block = list.substr(at, end == std::string::npos ? end : end - at);
+        if (block.find("\"Sorvane meter\"") != std::string::npos) {
+            return block.find("Corked: " + state) != std::string::npos;
+        }
+        at = end;
+    }
+    return false;
+}
+
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -73,6 +73,10 @@ std::string makeTone(const std::string& name, const std::vector<double>& gains, 
 std::unique_ptr<ChildProcess> play(const std::string& file, std::vector<std::string> arguments = {},
                                    const std::string& server = {});
 
+// The server's word on the meter's recording: corked ("yes") or flowing ("no"); false while
+// the server lists no recording of the meter.
+bool meterRecordingCorked(const std::string& state);
+
 // Polls `done` about 64 times a second until it holds or `limit` passes.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 

@@ -36,6 +36,12 @@ protected:
 
     fs::path skins() const { return folder_ / "skins"; }
 
+    // The HTTP library is in the program's memory: loaded for the first download, not before.
+    bool httpLibraryLoaded() const {
+        return readFile("/proc/" + std::to_string(pid_) + "/maps").find("libsoup") !=
+               std::string::npos;
+    }
+
     bool leftovers() const {
         for (const auto& entry : fs::directory_iterator(skins())) {
             if (entry.path().filename().string().rfind(".sorvane-download", 0) == 0) {
@@ -49,10 +55,12 @@ protected:
 TEST_F(DownloadProgramTest, APastedForumSkinArrivesWhileTheMeterGoesOnDrawing) {
     ForumServer forum(classicSkin(), root_ / "release", root_ / "port");
     ASSERT_NO_FATAL_FAILURE(startMeterOn(forum));
+    EXPECT_FALSE(httpLibraryLoaded()) << "a run without a download loaded the HTTP library";
 
     // Half the archive arrives, then the forum holds the rest back.
     paste(forum.attachment("held", "Neon.zip"));
     ASSERT_TRUE(waitFor([] { return !window(kProgress).empty(); }, 10)) << log();
+    EXPECT_TRUE(httpLibraryLoaded());
     const Geometry progress = geometryOf(window(kProgress));
     EXPECT_GT(progress.y, geometry_.y + geometry_.height - 1)
         << "the progress shows below the meter";

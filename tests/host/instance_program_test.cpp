@@ -83,14 +83,6 @@ protected:
         return id;
     }
 
-    static std::string wmState(const std::string& window) {
-        const std::string state = run("xprop -id " + window + " WM_STATE");
-        if (state.find("Iconic") != std::string::npos) {
-            return "Iconic";
-        }
-        return state.find("Normal") != std::string::npos ? "Normal" : "";
-    }
-
     static bool active(const std::string& window) {
         return run("xdotool getactivewindow 2>/dev/null") == window;
     }
@@ -175,14 +167,7 @@ TEST_F(InstanceProgramTest, ASecondStartBringsTheMeterBackAndEnds) {
     const std::string other = waitForWindow("xmessage");
     ASSERT_FALSE(other.empty());
     run("xdotool windowactivate --sync " + other);
-    // Asked again while it is not minimized: a compositor busy with a meter that has only
-    // just shown may let the first request go.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            run("timeout 5 xdotool windowminimize --sync " + meter);
-            return waitFor([&] { return wmState(meter) == "Iconic"; }, 2);
-        },
-        20));
+    ASSERT_TRUE(minimizeWindow(meter));
 
     EXPECT_EQ(startAgain(), 0) << readFile(root_ / "again.log");
     EXPECT_TRUE(waitFor([&] { return wmState(meter) == "Normal" && active(meter); }, 10))
@@ -321,14 +306,16 @@ TEST_F(InstanceProgramTest, StartWithTheDesktopWritesTheEntryTheSessionStartsThe
         ASSERT_TRUE(waitFor([&] { return windows("Sorvane - Brivex").empty(); }, 5));
     };
 
-    start({"--name=" + name});
+    // The meter of this run, which the options leave as it is, starts with the desktop too.
+    start({"--name=" + name, "--meter=vu", "--reference=-20"});
     std::string meter = waitForWindow(title);
     ASSERT_FALSE(meter.empty()) << log();
     ASSERT_NO_FATAL_FAILURE(choose(meter, true, true));
     ASSERT_TRUE(waitFor([&] { return fs::exists(entry); }, 5)) << log();
     EXPECT_EQ(run("desktop-file-validate '" + entry.string() + "' 2>&1; echo $?"), "0");
     const std::string text = readFile(entry);
-    EXPECT_NE(text.find("\nExec=" + (folder_ / "sorvane").string() + " \"--name=my mic\"\n"),
+    EXPECT_NE(text.find("\nExec=" + (folder_ / "sorvane").string() +
+                        " \"--name=my mic\" --meter=vu --reference=-20\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nName=Sorvane (my mic)\n"), std::string::npos) << text;

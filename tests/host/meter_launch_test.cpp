@@ -27,7 +27,38 @@ TEST(MeterLaunch, StartsAgainUnderItsNameWithTheSourceStillMetered) {
         {{"/opt/sorvane", "", SoundSource{}}, {}, {"/opt/sorvane", "--source=default"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.launch.command(c.metered), c.command) << c.launch.name;
+        EXPECT_EQ(c.launch.command(c.metered, {}), c.command) << c.launch.name;
+    }
+}
+
+// The type and the zero of the command line last one run; what the options or the wheel set
+// since is stored, and the entry leaves it to that.
+TEST(MeterLaunch, StartsAgainWithTheMeterOfTheStartWhileItIsStillInUse) {
+    const std::string program = "/usr/bin/sorvane";
+    struct Case {
+        MeterChoice chosen;
+        MeterSettings metering;
+        Command command;
+    };
+    const Case cases[] = {
+        {{MeterType::Vu, -20.0},
+         {MeterType::Vu, -20, -18, false},
+         {program, "--meter=vu", "--reference=-20"}},
+        {{MeterType::PpmEbu, -14.5},
+         {MeterType::PpmEbu, -18, -14.5, false},
+         {program, "--meter=ppm-ebu", "--reference=-14.5"}},
+        // The wheel turned the zero.
+        {{MeterType::Vu, -20.0}, {MeterType::Vu, -19.5, -18, false}, {program, "--meter=vu"}},
+        // The options chose another type.
+        {{MeterType::Vu, std::nullopt}, {MeterType::PpmBbc, -18, -18, false}, {program}},
+        {{std::nullopt, -20.0}, {MeterType::Vu, -20, -18, false}, {program, "--reference=-20"}},
+        // A K meter has a zero of its own.
+        {{std::nullopt, -20.0}, {MeterType::K20, -20, -20, false}, {program}},
+    };
+    for (const Case& c : cases) {
+        const MeterLaunch launch{program, "", std::nullopt, c.chosen};
+        EXPECT_EQ(launch.command({}, c.metering), c.command)
+            << meterTypeName(c.metering.type) << " " << c.metering.referenceDbfs;
     }
 }
 

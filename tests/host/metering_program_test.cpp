@@ -47,6 +47,17 @@ protected:
                   0);
     }
 
+    // A tone that outlasts a minimize and restore, playing once the server has the player.
+    void playLongTone() {
+        run("sox -n -r 48000 -c 2 -b 16 '" + tone_.string() + "' synth 20 sine 440 gain -3");
+        playTone();
+        ASSERT_TRUE(waitFor(
+            [] {
+                return !soundtest::run({"pactl", "list", "short", "sink-inputs"}).output.empty();
+            },
+            10));
+    }
+
     // The upper part of the left gauge of the meter placed above, where the needle swings and
     // the face lights up; the clock's text lies below it. Read from the meter itself where the
     // screen cannot be read: mutter may put the options dialog over it, wherever it was asked.
@@ -108,6 +119,38 @@ TEST_F(MeteringProgramTest, TheMeterFollowsTheDefaultOutputToAnotherDevice) {
     run("pactl set-default-sink vu_test");
     run("pactl unload-module " + module);
     EXPECT_TRUE(moved) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+// Minimized, nobody sees the gauges: the recording rests even while sound plays, and comes
+// back with the window, whose gauges then show the sound that plays.
+TEST_F(MeteringProgramTest, MinimizedTheRecordingRestsThroughSoundAndFlowsOnRestore) {
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    ASSERT_TRUE(waitFor([] { return soundtest::meterRecordingCorked("yes"); }, 10)) << log();
+    ASSERT_TRUE(minimizeWindow(meterWindow_));
+
+    ASSERT_NO_FATAL_FAILURE(playLongTone());
+    // A meter in view wakes its recording as soon as the server reports the player.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(soundtest::meterRecordingCorked("yes")) << "minimized, the recording flowed";
+
+    run("xdotool windowactivate --sync " + meterWindow_);
+    EXPECT_TRUE(waitFor([] { return soundtest::meterRecordingCorked("no"); }, 5)) << log();
+    EXPECT_TRUE(waitForGaugesToMove(5)) << log();
+    EXPECT_EQ(close(), 0) << log();
+}
+
+// The burn-in guard takes its tint from the level while the meter is minimized: with it on,
+// the recording keeps flowing.
+TEST_F(MeteringProgramTest, MinimizedWithTheBurnInGuardOnTheRecordingFlows) {
+    writeini("Startup", "ScreenSaver", "1", folder_ / "vu.ini");
+    ASSERT_NO_FATAL_FAILURE(startAndLetRest());
+    ASSERT_NO_FATAL_FAILURE(playLongTone());
+    ASSERT_TRUE(waitFor([] { return soundtest::meterRecordingCorked("no"); }, 10)) << log();
+    ASSERT_TRUE(minimizeWindow(meterWindow_));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(soundtest::meterRecordingCorked("no")) << "the guard's level stopped";
+    run("xdotool windowactivate --sync " + meterWindow_);
     EXPECT_EQ(close(), 0) << log();
 }
 

@@ -37,15 +37,6 @@ protected:
         return dialog;
     }
 
-    // "Normal", "Iconic", or "" for a withdrawn window.
-    static std::string wmState(const std::string& window) {
-        const std::string state = run("xprop -id " + window + " WM_STATE");
-        if (state.find("Iconic") != std::string::npos) {
-            return "Iconic";
-        }
-        return state.find("Normal") != std::string::npos ? "Normal" : "";
-    }
-
     std::string meter_;
     int gaugeX_ = 0;
     int gaugeY_ = 0;

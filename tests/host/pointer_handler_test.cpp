@@ -127,6 +127,10 @@ public:
         keys.push_back(key);
         return true;
     }
+    bool resetIntegratedLoudness() override {
+        calls.push_back("reset loudness");
+        return loudnessShown;
+    }
     void setCursorPos(int x, int y) override { cursor = {x, y}; }
 
     // Places the window with the width in the Size slider.
@@ -161,6 +165,7 @@ public:
     bool playControlsOn = false;
     int size = 10000;
     bool doubled = false;
+    bool loudnessShown = true;
     testing::RecordingPage pageInputs;
     std::vector<std::string> calls;
     std::vector<std::string> styles;
@@ -369,6 +374,27 @@ TEST_F(PointerHandlerTest, PlayControlReleaseSendsItsKeyOnlyWithoutMovement) {
         EXPECT_EQ(window.keys.size(), 1u);
         EXPECT_EQ(window.calls, (std::vector<std::string>{"focus out", "save position"}));
     }
+}
+
+// A click on the right gauge's digits restarts the integrated loudness that shows there, and
+// does nothing else; where none shows, or after a drag, it is an ordinary release.
+TEST_F(PointerHandlerTest, ReadoutClickResetsTheLoudnessWhereItShows) {
+    handler.handle(event("mousedown", 300, 90, "readoutright"));
+    handler.handle(event("mouseup", 300, 90, "readoutright"));
+    EXPECT_EQ(window.calls, std::vector<std::string>{"reset loudness"});
+    EXPECT_FALSE(window.frame);
+
+    window = FakeWindow();
+    window.loudnessShown = false;
+    handler.handle(event("mousedown", 300, 90, "readoutright"));
+    handler.handle(event("mouseup", 300, 90, "readoutright"));
+    EXPECT_EQ(window.calls.front(), "reset loudness");
+    EXPECT_TRUE(window.frame) << "the skin's type: the click shows the frame as anywhere else";
+
+    window = FakeWindow();
+    dragBy({{60, 0}});
+    at("mouseup", window.rect.left / 15 + 100, window.rect.top / 15 + 50, "readoutright");
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"focus out", "save position"}));
 }
 
 TEST_F(PointerHandlerTest, PlayControlsFollowTheMiddleWhileChecked) {

@@ -105,6 +105,27 @@ inline bool waitFor(const std::function<bool()>& done, double seconds = 30) {
     return true;
 }
 
+// The window manager's word on a window: "Normal", "Iconic", or "" for a withdrawn window.
+inline std::string wmState(const std::string& window) {
+    const std::string state = run("xprop -id " + window + " WM_STATE");
+    if (state.find("Iconic") != std::string::npos) {
+        return "Iconic";
+    }
+    return state.find("Normal") != std::string::npos ? "Normal" : "";
+}
+
+// Minimizes a window as a user would and waits until it is. Asked again while it is not
+// minimized: a compositor busy with a window that has only just shown may let the first
+// request go.
+inline bool minimizeWindow(const std::string& window) {
+    return waitFor(
+        [&] {
+            run("timeout 5 xdotool windowminimize --sync " + window);
+            return waitFor([&] { return wmState(window) == "Iconic"; }, 2);
+        },
+        20);
+}
+
 inline std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream content;

@@ -2,10 +2,12 @@
 
 #include "host/standard_needles.h"
 #include "support/recording_page.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 namespace sorvane::testing {
@@ -35,7 +37,7 @@ TEST_F(ReadoutTest, ChangesAboutTenTimesASecondAndGoesWithTheBox) {
     needles.apply({MeterType::Vu, -18, -20, true});
     tick();
     EXPECT_EQ(shown("readoutleft"), "-inf VU  -inf dBTP  -inf LUFS");
-    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  -inf LUFS");
+    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  I -inf LUFS");
     const long before = writesOf("readoutleft");
     tick(64);
     EXPECT_GE(writesOf("readoutleft") - before, 8);
@@ -61,11 +63,60 @@ TEST_F(ReadoutTest, TheWheelsZeroShowsOnTheRightGaugeAndGoes) {
     EXPECT_EQ(shown("readoutright"), "Ref -18.5 dBFS");
     EXPECT_EQ(shown("readoutleft"), "-inf VU  -inf dBTP  -inf LUFS");
     tick(10);
-    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  -inf LUFS");
+    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  I -inf LUFS");
 
     needles.apply({MeterType::Vu, -18.5, -20, false});
     needles.showZero(-19);
     EXPECT_EQ(shown("readoutright"), "") << "no readout, no zero on it";
+}
+
+// The page learns where the skin it wears puts the digits and the lamps, in the skin's type as
+// in a standard one, and again when it changes skins.
+TEST(ReadoutPlacesTest, FollowTheSkinThePageWears) {
+    TempFolder program{"readout-places"};
+    std::filesystem::create_directories(program.path() / "skins" / "Plain");
+    std::filesystem::create_directories(program.path() / "skins" / "Placed");
+    std::ofstream(program.path() / "skins" / "Placed" / "skin.ini")
+        << "[Readout]\r\nX=0.25\r\nY=0.3\r\nColor=255\r\n[Lamp]\r\nX=0.1\r\nY=0.8\r\n"
+           "Size=0.05\r\n";
+    RecordingPage page;
+    StandardNeedles needles{page, program.path()};
+    const struct {
+        MeterType type;
+        const char* skin;
+        const char* readout;
+        const char* color;
+        const char* lamp;
+    } cases[] = {
+        {MeterType::Skin, "skins\\Placed\\", "0.25 0.3", "255, 0,0", "0.1 0.8 0.05"},
+        {MeterType::Vu, "skins\\Plain\\", "0.5 0.9", "", "0.9225 0.1 0.035"},
+        {MeterType::Vu, "skins\\Placed\\", "0.25 0.3", "255, 0,0", "0.1 0.8 0.05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin);
+        needles.apply({c.type, -18, -20, true});
+        page.setValue("changeskin", c.skin);
+        needles.GetChannelPeak(0);
+        needles.GetChannelPeak(1);
+        EXPECT_EQ(page.value("readoutplace"), c.readout);
+        EXPECT_EQ(page.value("readoutcolor"), c.color);
+        EXPECT_EQ(page.value("lampplace"), c.lamp);
+    }
+}
+
+// A click on the integrated loudness restarts it in a standard type and shows at once, not
+// at the readout's next turn; the skin's type measures none.
+TEST_F(ReadoutTest, RestartingTheIntegratedLoudnessShowsAtTheNextTick) {
+    needles.apply({MeterType::Vu, -18, -20, true});
+    tick();
+    const long before = writesOf("readoutright");
+    EXPECT_TRUE(needles.resetIntegrated());
+    tick();
+    EXPECT_EQ(writesOf("readoutright") - before, 1);
+    EXPECT_EQ(shown("readoutright"), "-inf VU  -inf dBTP  I -inf LUFS");
+
+    needles.apply({MeterType::Skin, -18, -20, true});
+    EXPECT_FALSE(needles.resetIntegrated());
 }
 
 } // namespace

@@ -108,6 +108,23 @@ protected:
         }
     }
 
+    // The right gauge's line of digits on the built-in face: centred, its baseline at nine
+    // tenths of the face, below the clock.
+    std::vector<unsigned char> rightReadout(const std::string& meter, const Geometry& at) {
+        const int gaugeWidth = at.width / 2;
+        return windowPixels(meter, gaugeWidth + gaugeWidth / 5, at.height * 81 / 100,
+                            gaugeWidth * 3 / 5, at.height * 11 / 100);
+    }
+
+    // Digits that differ, not a pixel's shade.
+    static bool differs(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        int changed = 0;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            changed += std::abs(a[i] - b[i]) > 40;
+        }
+        return changed > 30;
+    }
+
     fs::path tone_;
     pid_t player_ = -1;
 };
@@ -241,19 +258,7 @@ TEST_F(StandardNeedleProgramTest, TheWheelsZeroShowsOnTheReadoutAndGoes) {
     ASSERT_TRUE(waitForPageLoaded()) << log();
     const std::string meter = window("Sorvane - Brivex");
     const Geometry at = geometryOf(meter);
-    const int gaugeWidth = at.width / 2;
-    const auto band = [&] {
-        return windowPixels(meter, gaugeWidth + gaugeWidth * 3 / 10, at.height * 56 / 100,
-                            gaugeWidth * 4 / 10, at.height * 8 / 100);
-    };
-    const auto differs = [](const std::vector<unsigned char>& a,
-                            const std::vector<unsigned char>& b) {
-        int changed = 0;
-        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-            changed += std::abs(a[i] - b[i]) > 40;
-        }
-        return changed > 30;
-    };
+    const auto band = [&] { return rightReadout(meter, at); };
     std::vector<unsigned char> reading;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -266,6 +271,60 @@ TEST_F(StandardNeedleProgramTest, TheWheelsZeroShowsOnTheReadoutAndGoes) {
         " click 4 mousemove 5 5");
     EXPECT_TRUE(waitFor([&] { return differs(band(), reading); }, 10)) << "the zero did not show";
     EXPECT_TRUE(waitFor([&] { return !differs(band(), reading); }, 10)) << "the zero stayed";
+    EXPECT_EQ(close(), 0) << log();
+}
+
+// The right gauge's digits end in the integrated loudness. A click on them restarts it: the
+// loudness of a tone that has ended goes, and the same tone played again counts afresh.
+TEST_F(StandardNeedleProgramTest, AClickOnTheRightReadoutRestartsTheIntegratedLoudness) {
+    tone_ = root_ / "short.wav";
+    run("sox -n -r 48000 -c 2 -b 32 -e floating-point '" + tone_.string() +
+        "' synth 3 sine 1000 gain -18");
+    writeini("Meter", "Readout", "1", folder_ / "vu.ini");
+    start({"--meter=vu"});
+    ASSERT_TRUE(waitForMeter()) << log();
+    ASSERT_TRUE(waitForPageLoaded()) << log();
+    const std::string meter = window("Sorvane - Brivex");
+    const Geometry at = geometryOf(meter);
+    ASSERT_EQ(ReadINI("Readout", "Y", folder_ / "skins" / "Brivex" / "skin.ini"), "0.9");
+    const auto band = [&] { return rightReadout(meter, at); };
+    // The digits once they have stopped changing: the needle has fallen and the peak's hold
+    // has run out.
+    const auto settled = [&](std::vector<unsigned char>& digits) {
+        return waitFor(
+            [&] {
+                const std::vector<unsigned char> before = band();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                digits = band();
+                return !differs(before, digits);
+            },
+            20);
+    };
+    const auto playToTheEnd = [&] {
+        const std::vector<unsigned char> before = band();
+        playTone();
+        EXPECT_TRUE(waitFor([&] { return differs(band(), before); }, 10)) << "no tone heard";
+        ::waitpid(player_, nullptr, 0);
+        player_ = -1;
+    };
+
+    std::vector<unsigned char> nothingYet;
+    ASSERT_TRUE(settled(nothingYet)) << log();
+    playToTheEnd();
+    std::vector<unsigned char> afterTone;
+    ASSERT_TRUE(settled(afterTone)) << log();
+    ASSERT_TRUE(differs(afterTone, nothingYet)) << "the tone's loudness does not show";
+
+    run("xdotool " + pointerTo(at.x + at.width * 3 / 4, at.y + at.height * 88 / 100) +
+        " click 1 sleep 0.3 mousemove 5 5");
+    EXPECT_TRUE(waitFor([&] { return !differs(band(), nothingYet); }, 10))
+        << "the click did not restart the integrated loudness\n"
+        << log();
+
+    playToTheEnd();
+    std::vector<unsigned char> again;
+    ASSERT_TRUE(settled(again)) << log();
+    EXPECT_FALSE(differs(again, afterTone)) << "the tone played again reads otherwise";
     EXPECT_EQ(close(), 0) << log();
 }
 

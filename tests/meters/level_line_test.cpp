@@ -45,20 +45,24 @@ TEST(LevelLineTest, WhatFallsBelowHearingReadsAsSilence) {
     EXPECT_EQ(levelLine(2.5, readings), "2.5 -inf -inf -99.0 -inf -inf -69.9");
 }
 
-// A gauge's line of digits: its own speaker's needle and held true peak, the loudness both
-// share; the skin's type its sample peak; the wheel's zero.
+// A gauge's line of digits: its own speaker's needle and held true peak, then the short-term
+// loudness on the left and the integrated one on the right; the skin's type its sample peak;
+// the wheel's zero.
 TEST(LevelLineTest, ReadoutsOfEachGauge) {
     MeterReadings held = readingsOf(MeterType::Vu, 0.04, -20.0);
     held.speakers[0].truePeakDbtp = -40;
     held.shortTermLufs = -18.04;
+    MeterReadings silent = readingsOf(MeterType::Vu, -INFINITY, -INFINITY);
+    silent.integratedLufs = -INFINITY;
     const struct {
         std::string text;
         std::string_view wanted;
     } cases[] = {
         {readoutText(held, 0), "0.0 VU  -3.0 dBTP  -18.0 LUFS"},
-        {readoutText(held, 1), "-20.0 VU  -inf dBTP  -18.0 LUFS"},
+        {readoutText(held, 1), "-20.0 VU  -inf dBTP  I -23.0 LUFS"},
         {readoutText(readingsOf(MeterType::PpmBbc, -12.0, 2.0), 1),
-         "4.50 mark  -inf dBTP  -inf LUFS"},
+         "4.50 mark  -inf dBTP  I -23.0 LUFS"},
+        {readoutText(silent, 1), "-inf VU  -inf dBTP  I -inf LUFS"},
         {readoutText(readingsOf(MeterType::K14, -140, 0), 0), "-inf dB  -3.0 dBTP  -inf LUFS"},
         {peakReadoutText(0.5), "-6.0 dBFS"},
         {peakReadoutText(1.0), "0.0 dBFS"},

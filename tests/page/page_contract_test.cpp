@@ -27,7 +27,8 @@ const std::map<std::string, std::string> kInitialInputs = {
     {"maskcolorrgb", "1"}, {"showneedlewidth", "100"}, {"showneedleheight", "100"},
     {"vibratepixels", "50"}, {"barswidth", "26"}, {"peakwavewidth", "15"}, {"autogain", "0"},
     {"volumelevel", "50"}, {"standardneedle", "0"}, {"overloadlamp", ""},
-    {"readoutleft", ""}, {"readoutright", ""}};
+    {"readoutleft", ""}, {"readoutright", ""}, {"readoutplace", ""}, {"readoutcolor", ""},
+    {"lampplace", ""}};
 // clang-format on
 
 TEST_F(PageContractTest, EveryInputStartsWithItsValueAndRoundTrips) {

@@ -39,6 +39,12 @@ class Skin:
     settings: dict = field(default_factory=dict)
     root: str = "Brivex"  # the top-level skin folder under resources/skins, one archive each
     mask_size: tuple = MASK_SIZE
+    # Where the meter's line of digits goes on the left gauge, as fractions of the face: its
+    # centre, its baseline, and its color (0x00BBGGRR). The Brivex faces keep it below the
+    # clock or the face's name, clear of the cover's lettering; the drawn meters above their
+    # scale's arc (Studio, whose cover carries a plate there) or between the arc and "VU"
+    # (Ember).
+    readout: tuple = (0.5, 0.9, 16777215)
 
     def value(self, section, key):
         return self.settings[section][key]
@@ -60,6 +66,8 @@ class Skin:
             lines.append("[%s]" % section)
             lines.extend("%s=%d" % (key, self.settings[section][key]) for key in keys)
         lines.extend(["", "[Scale]", "Marks=" + scale_marks()])
+        x, y, color = self.readout
+        lines.extend(["", "[Readout]", "X=%g" % x, "Y=%g" % y, "Color=%d" % color])
         return "\r\n".join(lines) + "\r\n"
 
 
@@ -102,15 +110,20 @@ _TABLE = {
 }
 
 SKINS = (
-    Skin("Brivex", "", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 0)),
-    Skin("Classic", "Classic", FACE_SIZE_SMALL, (100, 500), _settings(_TABLE, 1)),
-    Skin("Red", "Red", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 2)),
-    Skin("Shades", "Shades", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 3)),
-    Skin("Spark", "Spark", FACE_SIZE_SMALL, (50, 500), _settings(_TABLE, 4)),
+    Skin("Brivex", "", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 0),
+         readout=(0.5, 0.9, 16774120)),
+    Skin("Classic", "Classic", FACE_SIZE_SMALL, (100, 500), _settings(_TABLE, 1),
+         readout=(0.5, 0.78, 1711134)),
+    Skin("Red", "Red", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 2),
+         readout=(0.5, 0.9, 13160703)),
+    Skin("Shades", "Shades", FACE_SIZE_LARGE, (50, 500), _settings(_TABLE, 3),
+         readout=(0.5, 0.9, 16777215)),
+    Skin("Spark", "Spark", FACE_SIZE_SMALL, (50, 500), _settings(_TABLE, 4),
+         readout=(0.5, 0.83, 16766193)),
     # Drawn after real meters at the size a gauge reaches at double size on a 144 dpi
     # screen, so the page only ever scales them down; each is a top-level skin of its own.
     Skin("Studio", "", STUDIO_FACE_SIZE, (40, 600), _settings(_TABLE, 5), root="Studio",
-         mask_size=STUDIO_FACE_SIZE),
+         mask_size=STUDIO_FACE_SIZE, readout=(0.5, 0.2, 1711134)),
     Skin("Ember", "", EMBER_FACE_SIZE, (40, 522), _settings(_TABLE, 6), root="Ember",
-         mask_size=EMBER_FACE_SIZE),
+         mask_size=EMBER_FACE_SIZE, readout=(0.5, 0.5, 532550)),
 )
