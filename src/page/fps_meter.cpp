@@ -167,6 +167,9 @@ void FPSMeter::draw() {
             g.gaintextval = "Gain +" + gain;
         }
     }
+    // The gauges' copies hold all a still face needs: the full-size images go after the
+    // first step of both gauges, which makes the copies first.
+    page_.releaseScaledImages();
     SorvanePageStatistics& statistics = *sorvane_page_statistics();
     statistics.steps[fpsMeterisRight ? 1 : 0]++;
     if (look() != painted_ || wavePoints_ != paintedWave_) {
@@ -248,6 +251,7 @@ void FPSMeter::paint() {
     const double M = paintCeiling_;
 
     canvas_.clear();
+    prepareLayers();
 
     const bool showGauge = page_.on(In::showguage);
     if (showGauge) {
@@ -277,8 +281,7 @@ void FPSMeter::paint() {
     }
     drawTexts();
     if (page_.input(In::showmask) == "1") {
-        maskLayer_.draw(canvas_, fpsMeterisRight ? page_.images.maskRight : page_.images.mask, W, H,
-                        0);
+        maskLayer_.draw(canvas_, 0);
     }
 
     drawLamp();
@@ -329,15 +332,30 @@ void FPSMeter::silence(double T) {
     }
 }
 
+void FPSMeter::prepareLayers() {
+    const bool shakes = jsNumber(page_.input(In::vibratepixels)) * page_.globals.vuscale > 0;
+    const SkinImages& images = page_.images;
+    if (faceLayer_.needsImage(images.smooth, shakes) ||
+        hitLayer_.needsImage(images.smooth, shakes) ||
+        maskLayer_.needsImage(images.smooth, false)) {
+        page_.restoreImages();
+    }
+    const bool right = fpsMeterisRight;
+    const auto prepare = [&](GaugeLayerCache& layer, const SurfacePtr& image, bool shaking) {
+        layer.prepare(canvas_, image, width, height, images.smooth, images.released, shaking);
+    };
+    prepare(faceLayer_, right ? images.gaugeRight : images.gauge, shakes);
+    prepare(hitLayer_, right ? images.gaugeHitRight : images.gaugeHit, shakes);
+    prepare(maskLayer_, right ? images.maskRight : images.mask, false);
+}
+
 void FPSMeter::drawFace(double T, double M) {
-    const SurfacePtr& face = fpsMeterisRight ? page_.images.gaugeRight : page_.images.gauge;
-    const SurfacePtr& hit = fpsMeterisRight ? page_.images.gaugeHitRight : page_.images.gaugeHit;
     const double grow = anileft;
-    faceLayer_.draw(canvas_, face, width, height, grow);
+    faceLayer_.draw(canvas_, grow);
     const double glow = jsMin(1, jsRoundTo(std::fabs(T) / M, 2));
     if (glow > 0) {
         canvas_.globalAlpha = glow;
-        hitLayer_.draw(canvas_, hit, width, height, grow);
+        hitLayer_.draw(canvas_, grow);
         canvas_.globalAlpha = 1;
     }
 }

@@ -55,6 +55,10 @@ public:
     int quietcnt = 0;
     bool interlaceswitch = false;
 
+    // The face, lit face and mask copies at this gauge's size, made when the skin, the size
+    // or the smoothing changed.
+    void prepareLayers();
+
     // The layers, public so tests can draw one alone. drawWave steps the trace, then strokes it.
     void drawFace(double T, double M);
     void drawWave(double T, double M);

@@ -1,5 +1,6 @@
 #include "page/gauge_canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -149,7 +150,7 @@ void GaugeCanvas::drawImage(cairo_surface_t* image, double x, double y, double w
     const int imageWidth = cairo_image_surface_get_width(image);
     const int imageHeight = cairo_image_surface_get_height(image);
     // Onto a cleared canvas, an opaque draw replaces the picture outright: outside the image
-    // an unsmoothed, unextended source is transparent, which is what the clear leaves. The
+    // an unextended source is transparent, which is what the clear leaves. The
     // shaking face is drawn like this every frame, and needs neither clear nor blend then.
     const bool replace = clear_ && globalAlpha >= 1;
     if (!replace) {
@@ -287,52 +288,118 @@ void GaugeCanvas::endPixels() {
     clear_ = false;
 }
 
-void GaugeLayerCache::draw(GaugeCanvas& canvas, const SurfacePtr& image, double width,
-                           double height, double grow) {
-    if (!image) {
-        return;
-    }
-    const bool sameSize = width == width_ && height == height_;
-    if (sameSize && scaled_ && image_ == image.get() && grow_ == grow) {
-        canvas.paintCopy(scaled_.get());
-        return;
-    }
-    if (!sameSize || lastImage_ != image.get() || lastGrow_ != grow) {
-        lastImage_ = image.get();
-        lastGrow_ = grow;
-        width_ = width;
-        height_ = height;
-        canvas.drawImage(image.get(), -grow, -grow, width + 2 * grow, height + grow);
-        return;
-    }
-    // The copy's pixels are reused from one size of the face to the next: a shaking face makes
-    // a new copy every other frame, and a fresh surface costs its allocation and clearing.
-    const int copyWidth = std::max(canvas.width(), 1);
-    const int copyHeight = std::max(canvas.height(), 1);
-    if (!scaled_ || cairo_image_surface_get_width(scaled_.get()) != copyWidth ||
-        cairo_image_surface_get_height(scaled_.get()) != copyHeight) {
-        scaled_ =
-            adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, copyWidth, copyHeight));
-    }
-    cairo_t* cr = cairo_create(scaled_.get());
-    // Outside the image an unextended source is transparent: the copy is replaced outright.
+namespace {
+
+// Replaces the copy's pixels with the image scaled into (x, y, w, h); outside it an
+// unextended source is transparent, so nothing of the copy's last picture stays.
+void scaleInto(cairo_surface_t* copy, cairo_surface_t* image, double x, double y, double w,
+               double h, bool smooth) {
+    cairo_t* cr = cairo_create(copy);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    const double w = width + 2 * grow;
-    const double h = height + grow;
-    if (std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0) {
-        cairo_translate(cr, -grow, -grow);
-        cairo_scale(cr, w / cairo_image_surface_get_width(image.get()),
-                    h / cairo_image_surface_get_height(image.get()));
-        cairo_set_source_surface(cr, image.get(), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, w / cairo_image_surface_get_width(image),
+                h / cairo_image_surface_get_height(image));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    if (smooth) {
+        // The filter that averages every pixel it covers, so a mark thinner than a gauge
+        // pixel keeps its share; a bilinear one, even after halving the image, showed a
+        // two-pixel stripe at half or one and a half times its weight by where it fell.
+        // A filtered edge would fade into the transparency beyond the image; the face's own
+        // border pixels carry on instead.
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     } else {
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
     }
     cairo_paint(cr);
     cairo_destroy(cr);
+}
+
+SurfacePtr canvasSizedSurface(const GaugeCanvas& canvas) {
+    SurfacePtr surface = adoptSurface(cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, std::max(canvas.width(), 1), std::max(canvas.height(), 1)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    return surface;
+}
+
+bool sameSize(cairo_surface_t* surface, const GaugeCanvas& canvas) {
+    return cairo_image_surface_get_width(surface) == std::max(canvas.width(), 1) &&
+           cairo_image_surface_get_height(surface) == std::max(canvas.height(), 1);
+}
+
+} // namespace
+
+void GaugeLayerCache::prepare(const GaugeCanvas& canvas, const SurfacePtr& image, double width,
+                              double height, bool smooth, bool kept, bool shakes) {
+    if (!image) {
+        if (!kept) {
+            *this = GaugeLayerCache();
+        } else if (!shakes) {
+            full_.reset();
+            grown_.reset();
+        }
+        return;
+    }
+    // A shaking layer keeps its full-size image, wherever else it was let go.
+    full_ = shakes ? image : nullptr;
+    if (scaled_ && image_ == image.get() && width_ == width && height_ == height &&
+        smooth_ == smooth && sameSize(scaled_.get(), canvas)) {
+        return;
+    }
     image_ = image.get();
-    grow_ = grow;
-    canvas.paintCopy(scaled_.get());
+    width_ = width;
+    height_ = height;
+    smooth_ = smooth;
+    grown_.reset();
+    grownBy_ = -1;
+    lastGrow_ = -1;
+    const bool usable = std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
+    scaled_ = usable ? canvasSizedSurface(canvas) : nullptr;
+    if (scaled_) {
+        scaleInto(scaled_.get(), image.get(), 0, 0, width, height, smooth);
+    }
+}
+
+void GaugeLayerCache::draw(GaugeCanvas& canvas, double grow) {
+    if (!scaled_) {
+        return;
+    }
+    const bool again = grow == lastGrow_;
+    lastGrow_ = grow;
+    if (grow == 0 || !full_) {
+        canvas.paintCopy(scaled_.get());
+        return;
+    }
+    const double x = -grow;
+    const double w = width_ + 2 * grow;
+    const double h = height_ + grow;
+    if (grown_ && grownBy_ == grow) {
+        canvas.paintCopy(grown_.get());
+        return;
+    }
+    if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0) {
+        return;
+    }
+    // The first frame of a size draws straight from the image, which costs no more than
+    // making the copy; a filtered face is always scaled into the copy, as its still face is.
+    if (!again && !smooth_) {
+        canvas.drawImage(full_.get(), x, x, w, h);
+        return;
+    }
+    // The grown copy's surface is reused from one size to the next: a fresh one costs its
+    // allocation and clearing on every change of the shake.
+    if (!grown_ || !sameSize(grown_.get(), canvas)) {
+        grown_ = canvasSizedSurface(canvas);
+    }
+    if (!grown_) {
+        return;
+    }
+    scaleInto(grown_.get(), full_.get(), x, x, w, h, smooth_);
+    grownBy_ = grow;
+    canvas.paintCopy(grown_.get());
 }
 
 } // namespace sorvane

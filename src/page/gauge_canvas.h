@@ -98,24 +98,41 @@ private:
     mutable bool clearPending_ = false;
 };
 
-// A skin image scaled to its gauge once and copied 1:1 afterwards. Unsmoothed scaling only
-// picks pixels, so painting the scaled copy gives the same pixels as scaling each time, at
-// any alpha. The first frame with a new
-// rectangle draws straight from the image; a second frame in a row with it keeps the scaled
-// pixels, so a vibrating face that changes its size every frame costs no more than drawing
-// it directly.
+// A skin image scaled once into a copy of its gauge's size and painted 1:1 from then on, so
+// the full-size image can be let go. A shaking face, a little larger each frame, is scaled
+// from the full-size image still: picked from a copy smaller than that image, marks one
+// pixel wide land a pixel over and fine textures shimmer, enough to see beside the face
+// drawn from the image (copies of the gauge's size and of twice it were tried: a mean
+// difference of 2.9 and 2.3 per channel on the red skin's shaking frames). While the needle
+// rises the shake holds its size, so from the second frame of one size on the grown face is
+// painted from a copy of it as well.
 class GaugeLayerCache {
 public:
-    void draw(GaugeCanvas& canvas, const SurfacePtr& image, double width, double height,
-              double grow);
+    // Makes the copy of the image at width x height on the canvas's size, unless it already
+    // holds that. With smooth the image is scaled with a filter that averages what it drops,
+    // so fine marks of a large face survive the reduction. A null image with kept set (the
+    // page let the full-size image go after the copy was made) keeps the copy; otherwise a
+    // null image leaves nothing to draw. A layer that shakes keeps its full-size image.
+    void prepare(const GaugeCanvas& canvas, const SurfacePtr& image, double width, double height,
+                 bool smooth, bool kept, bool shakes);
+    // The layer at globalAlpha, grown by grow pixels to the left, the right and the top.
+    void draw(GaugeCanvas& canvas, double grow);
+    // Whether the copy needs its full-size image back: made with the other filter, or
+    // about to shake without the image it shakes from.
+    bool needsImage(bool smooth, bool shakes) const {
+        return scaled_ != nullptr && (smooth_ != smooth || (shakes && full_ == nullptr));
+    }
 
 private:
     SurfacePtr scaled_;
+    SurfacePtr full_;
     cairo_surface_t* image_ = nullptr;
-    double grow_ = -1;
     double width_ = -1;
     double height_ = -1;
-    cairo_surface_t* lastImage_ = nullptr;
+    bool smooth_ = false;
+    // The grown face of the size drawn last, and the size of the frame before.
+    SurfacePtr grown_;
+    double grownBy_ = -1;
     double lastGrow_ = -1;
 };
 

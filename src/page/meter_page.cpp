@@ -97,6 +97,9 @@ bool MeterPage::setValue(std::string_view id, std::string_view value) {
     if (*input == In::maskcolor) {
         keyColor_ = lowered(value);
     }
+    if (*input == In::smoothimages) {
+        images.smooth = value == "1";
+    }
     return true;
 }
 
@@ -225,6 +228,9 @@ void MeterPage::runClick(In input) {
     }
     case In::changeskin:
         changeskinfunc(value);
+        // The images a paint brings back for a new size are the same skin's; only a skin
+        // chosen anew changes what the gauges show.
+        invalidateGauges();
         break;
     case In::forceautogainrecalc:
         globals.fpsMeterMaxValue = 1;
@@ -316,6 +322,7 @@ void MeterPage::levelRight(double level) {
 void MeterPage::createGauges() {
     fpsMeter.reset();
     fpsMeter2.reset();
+    restoreImages();
     fpsMeter = std::make_unique<FPSMeter>(*this, false);
     fpsMeter2 = std::make_unique<FPSMeter>(*this, true);
 }
@@ -339,7 +346,9 @@ void MeterPage::changeskinfunc(std::string_view path) {
         // The left face's size lays out both gauges (the host reads it from the same file).
         files.push_back({pagePath(folder_, std::string(path) + name), name == names[0]});
     }
+    skinPath_ = std::string(path);
     std::vector<SurfacePtr> loaded = imageCache_.load(files);
+    images.released = false;
     images.gauge = loaded[0];
     images.gaugeRight = loaded[1];
     images.gaugeHit = loaded[2];
@@ -348,10 +357,30 @@ void MeterPage::changeskinfunc(std::string_view path) {
     images.needleBox = images.needle ? opaqueBox(images.needle.get()) : ImageBox{};
     images.mask = loaded[5];
     images.maskRight = loaded[6];
-    invalidateGauges();
     // Decoding leaves the heap with the decoders' buffers freed but still mapped; the meter
     // runs for days, so they go back to the system now.
     malloc_trim(0);
+}
+
+void MeterPage::releaseScaledImages() {
+    if (images.released || !fpsMeter || !fpsMeter2) {
+        return;
+    }
+    fpsMeter->prepareLayers();
+    fpsMeter2->prepareLayers();
+    for (SurfacePtr* image : {&images.gauge, &images.gaugeRight, &images.gaugeHit,
+                              &images.gaugeHitRight, &images.mask, &images.maskRight}) {
+        imageCache_.release(image->get());
+        image->reset();
+    }
+    images.released = true;
+    malloc_trim(0);
+}
+
+void MeterPage::restoreImages() {
+    if (images.released) {
+        changeskinfunc(skinPath_);
+    }
 }
 
 void MeterPage::forceclockupdate2() {

@@ -64,6 +64,11 @@ struct SkinImages {
     ImageBox needleBox;
     SurfacePtr mask;
     SurfacePtr maskRight;
+    // The faces, lit faces and masks above were let go once both gauges held their
+    // gauge-size copies; new gauges decode them again.
+    bool released = false;
+    // The skin asks for its faces, lit faces, masks and needle to be scaled with filtering.
+    bool smooth = false;
 };
 
 // One of the play-control images the host places and shows.
@@ -152,6 +157,10 @@ public:
     void startscreensaverendin5if(std::string_view val);
     void incrementVUScreensaver(double pcent);
     void endsilentvuani();
+    // Lets the full-size faces, lit faces and masks go once both gauges hold their copies,
+    // and decodes them again when a gauge needs them.
+    void releaseScaledImages();
+    void restoreImages();
 
     // The date and time texts of the gauges; made at most once a second, as building them
     // costs more than drawing most layers.
@@ -206,6 +215,8 @@ private:
     std::optional<double> gainCeiling_;
     std::array<PlayControl, 3> playControls_;
     SkinImageCache imageCache_;
+    // The skin folder the images came from, to decode them again for gauges of a new size.
+    std::string skinPath_;
     std::string bodyBackground_ = "#00B140";
     std::string keyColor_ = "#00b140";
     double viewportWidth_ = 0;

@@ -44,6 +44,7 @@ const std::array<InputSpec, kInputCount> kPageInputs{{
     {In::readoutplace, "readoutplace", "", false},
     {In::readoutcolor, "readoutcolor", "", false},
     {In::lampplace, "lampplace", "", false},
+    {In::smoothimages, "smoothimages", "0", false},
     {In::VU, "VU", "", true},
     {In::VU2, "VU2", "", true},
     {In::VUScale, "VUScale", "0.5", true},

@@ -58,6 +58,8 @@ enum class In : std::size_t {
     readoutplace,
     readoutcolor,
     lampplace,
+    // "1": the skin's faces, lit faces, masks and needle are scaled with filtering.
+    smoothimages,
     // The form.
     VU,
     VU2,

@@ -194,7 +194,8 @@ std::vector<SurfacePtr> SkinImageCache::load(const std::vector<SkinImageFile>& f
         // Missing or unreadable: the decoder says which, if anything, and nothing is kept.
         const auto earlier =
             error ? kept_.end() : std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) {
-                return e.file == entry.file && e.size == entry.size && e.time == entry.time;
+                return e.file == entry.file && e.size == entry.size && e.time == entry.time &&
+                       !e.released;
             });
         // A file left out before stays out without a second warning, as one kept stays in.
         std::string refusal;
@@ -242,6 +243,15 @@ std::vector<SurfacePtr> SkinImageCache::load(const std::vector<SkinImageFile>& f
     }
     kept_ = std::move(round);
     return images;
+}
+
+void SkinImageCache::release(const cairo_surface_t* image) {
+    for (Entry& entry : kept_) {
+        if (image != nullptr && entry.image.get() == image) {
+            entry.image.reset();
+            entry.released = true;
+        }
+    }
 }
 
 } // namespace sorvane

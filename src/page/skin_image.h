@@ -61,6 +61,8 @@ public:
     // files still to decode are decoded side by side, one thread each: a skin is a few large
     // images, and decoding them one after another is most of the time to the first frame.
     std::vector<SurfacePtr> load(const std::vector<SkinImageFile>& files);
+    // The cache lets go of this image; the next load of its file decodes it again.
+    void release(const cairo_surface_t* image);
 
 private:
     struct Entry {
@@ -68,6 +70,7 @@ private:
         std::uintmax_t size = 0;
         std::filesystem::file_time_type time;
         SurfacePtr image;
+        bool released = false;
     };
     std::vector<Entry> kept_;
 };

@@ -37,7 +37,7 @@ constexpr OptionFile kSettings = OptionFile::Settings;
 constexpr bool kLate = true;
 
 // The defaults are what the options dialog shows before any file is read.
-constexpr std::array<OptionKey, 40> kKeys{{
+constexpr std::array<OptionKey, 41> kKeys{{
     flag(ShowMask, kSkin, "Mask", "Image", false, "showmask", Own, &Options::showMask),
     color(MaskColor, kSkin, "Mask", "Color", 0x0040B100, "maskcolor", Own, &Options::maskColor),
     flag(MaskOverlay, kSkin, "Mask", "Overlay", false, "showinterlacedsmooth", Own,
@@ -49,6 +49,7 @@ constexpr std::array<OptionKey, 40> kKeys{{
     flag(ShowFlash, kSkin, "Gauge", "Flash", true, "showflash", Set, &Options::showFlash),
     color(FlashColor, kSkin, "Gauge", "FlashColor", 0x00FF8000, "flashcolor", Set,
           &Options::flashColor),
+    flag(Smooth, kSkin, "Gauge", "Smooth", false, "smoothimages", Set, &Options::smooth),
     flag(ShowNeedle, kSkin, "Needle", "Visible", true, "showneedle", Set, &Options::showNeedle),
     flag(NeedleAverage, kSkin, "Needle", "Avg", false, "showneedleaverage", Set,
          &Options::needleAverage),

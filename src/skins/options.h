@@ -16,6 +16,7 @@ enum class Setting {
     Vibrate,
     ShowFlash,
     FlashColor,
+    Smooth,
     ShowNeedle,
     NeedleAverage,
     NeedleWidth,
@@ -62,6 +63,8 @@ struct Options {
     int vibrate;
     bool showFlash;
     int flashColor;
+    // The skin's images are scaled with filtering: for faces drawn far larger than a gauge.
+    bool smooth;
     bool showNeedle;
     bool needleAverage;
     int needleWidth;

@@ -138,6 +138,7 @@ TEST(BuiltInArt, SkinSettingsFilesHoldTheShippedValuesInTheirKeyOrder) {
         {"Gauge.Flash", {"1", "1", "1", "1", "1", "0", "0"}},
         {"Gauge.FlashColor",
          {"16744448", "200703", "255", "984063", "16772092", "13167871", "4239615"}},
+        {"Gauge.Smooth", {"0", "0", "0", "0", "0", "1", "1"}},
         {"Needle.Visible", {"1", "1", "1", "1", "1", "1", "1"}},
         {"Needle.Avg", {"0", "1", "0", "0", "0", "1", "1"}},
         {"Needle.Width", {"137", "103", "137", "97", "97", "100", "100"}},

@@ -28,7 +28,7 @@ const std::map<std::string, std::string> kInitialInputs = {
     {"vibratepixels", "50"}, {"barswidth", "26"}, {"peakwavewidth", "15"}, {"autogain", "0"},
     {"volumelevel", "50"}, {"standardneedle", "0"}, {"overloadlamp", ""},
     {"readoutleft", ""}, {"readoutright", ""}, {"readoutplace", ""}, {"readoutcolor", ""},
-    {"lampplace", ""}};
+    {"lampplace", ""}, {"smoothimages", "0"}};
 // clang-format on
 
 TEST_F(PageContractTest, EveryInputStartsWithItsValueAndRoundTrips) {

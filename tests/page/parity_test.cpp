@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sorvane::testing {
@@ -25,13 +26,15 @@ const std::filesystem::path kReferences =
 const std::filesystem::path kProgramFolder =
     std::filesystem::path(SORVANE_SOURCE_DIR) / "resources";
 
-// Mean absolute difference per channel over the whole frame, in 0-255.
-constexpr double kMeanTolerance = 3;
+// Per gauge: the mean absolute difference per channel in 0-255, the share of pixels with a
+// channel more than 8 apart (what a person could see, when many) and more than 40 apart
+// (glyph and needle edges). Each is a little above the worst frame this page draws.
+constexpr double kMeanTolerance = 1.5;
+constexpr double kBeyondTolerance = 0.03;
+constexpr double kFarTolerance = 0.012;
 // Interlaced frames erase rows at fractional heights, whose soft edges the engines round
-// differently over the whole picture.
-constexpr double kInterlacedMeanTolerance = 12;
-// Pixels with a channel more than 40 apart: glyph and needle edges, two in a hundred at most.
-constexpr double kFarTolerance = 0.02;
+// differently over the whole picture: half the pixels of such a frame differ a little.
+constexpr double kInterlacedMeanTolerance = 6;
 
 std::vector<std::string> sequenceNames() {
     std::vector<std::string> names;
@@ -96,27 +99,36 @@ Rgba8 unpremultiplied(cairo_surface_t* surface) {
 struct Figures {
     double mean = 0;
     int max = 0;
-    double far = 0; // share of pixels with a channel more than 40 apart
+    double far = 0;    // share of pixels with a channel more than 40 apart
+    double beyond = 0; // share of pixels with a channel more than 8 apart
 };
 
-Figures compare(const Rgba8& a, const Rgba8& b) {
+// The columns from left up to right of both images; each gauge is judged on its own, so a
+// gauge that differs is not hidden by the other one matching.
+Figures compare(const Rgba8& a, const Rgba8& b, int left, int right) {
     Figures figures;
     double sum = 0;
     std::size_t far = 0;
-    for (std::size_t i = 0; i < a.bytes.size(); i += 4) {
-        int worst = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const int difference =
-                std::abs(static_cast<int>(a.bytes[i + k]) - static_cast<int>(b.bytes[i + k]));
-            sum += difference;
-            worst = std::max(worst, difference);
+    std::size_t beyond = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4;
+            int worst = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const int difference =
+                    std::abs(static_cast<int>(a.bytes[i + k]) - static_cast<int>(b.bytes[i + k]));
+                sum += difference;
+                worst = std::max(worst, difference);
+            }
+            figures.max = std::max(figures.max, worst);
+            far += worst > 40;
+            beyond += worst > 8;
         }
-        figures.max = std::max(figures.max, worst);
-        far += worst > 40;
     }
-    const double pixels = static_cast<double>(a.bytes.size() / 4);
+    const double pixels = static_cast<double>(a.height) * (right - left);
     figures.mean = sum / (4 * pixels);
     figures.far = static_cast<double>(far) / pixels;
+    figures.beyond = static_cast<double>(beyond) / pixels;
     return figures;
 }
 
@@ -149,18 +161,28 @@ TEST_P(ParityTest, FramesMatchTheEarlierEngine) {
             const Rgba8 expected = readReference(reference);
             ASSERT_EQ(drawn.width, expected.width);
             ASSERT_EQ(drawn.height, expected.height);
-            const Figures figures = compare(drawn, expected);
             const MeterPage& page = console.page();
             const bool interlaced =
                 page.input(In::showinterlacedsmooth) == "1" && page.on(In::showinterlaced);
-            char summary[160];
-            std::snprintf(summary, sizeof summary, "mean %.2f, max %d, over 40: %.2f%%%s",
-                          figures.mean, figures.max, 100 * figures.far,
-                          interlaced ? " (interlaced)" : "");
-            RecordProperty(name, summary);
-            std::printf("parity %s: %s\n", name, summary);
-            EXPECT_LE(figures.mean, interlaced ? kInterlacedMeanTolerance : kMeanTolerance);
-            EXPECT_LE(figures.far, kFarTolerance);
+            // The canvases sit side by side, top-aligned.
+            const int split = page.gauge(0)->canvas().width();
+            for (const auto& [gauge, left, right] :
+                 {std::tuple{"left", 0, split}, std::tuple{"right", split, drawn.width}}) {
+                const Figures figures = compare(drawn, expected, left, right);
+                char summary[160];
+                std::snprintf(summary, sizeof summary,
+                              "mean %.2f, max %d, over 8: %.2f%%, over 40: %.2f%%%s", figures.mean,
+                              figures.max, 100 * figures.beyond, 100 * figures.far,
+                              interlaced ? " (interlaced)" : "");
+                RecordProperty(std::string(name) + "-" + gauge, summary);
+                std::printf("parity %s %s: %s\n", name, gauge, summary);
+                EXPECT_LE(figures.mean, interlaced ? kInterlacedMeanTolerance : kMeanTolerance)
+                    << gauge;
+                EXPECT_LE(figures.far, kFarTolerance) << gauge;
+                if (!interlaced) {
+                    EXPECT_LE(figures.beyond, kBeyondTolerance) << gauge;
+                }
+            }
             ++compared;
             continue;
         }

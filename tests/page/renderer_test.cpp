@@ -116,6 +116,51 @@ TEST_F(RendererTest, CreationSizesTheCanvasAndDrawsTwoSilentFramesOnTransparency
     }
 }
 
+// A skin that asks for smoothing gets faces whose thin stripes survive a reduction as a
+// blend, the full width of the face covered, and its opaque face stays opaque to the edges;
+// turned off again the faces are only their own colors.
+TEST_F(RendererTest, ASmoothSkinBlendsWhatItsFacesLoseInScaling) {
+    show({In::showguage});
+    page().setValue("vibratepixels", "0");
+    ASSERT_TRUE(page().setValue("smoothimages", "1"));
+    EXPECT_TRUE(page().images.smooth);
+    newGauges(0.3333);
+    frames("0", "0");
+    const auto colors = [&] {
+        int own = 0;
+        int blended = 0;
+        for (int y = 0; y < canvas(0).height(); ++y) {
+            for (int x = 0; x < canvas(0).width(); ++x) {
+                const Rgba p = pixel(canvas(0), x, y);
+                EXPECT_EQ(p[3], 255) << x << "," << y;
+                (p == kLeftFace || p == kStripe ? own : blended)++;
+            }
+        }
+        return std::pair{own, blended};
+    };
+    EXPECT_GT(colors().second, canvas(0).height());
+    // A stripe two pixels wide keeps its share of every row and column at any reduction,
+    // where picking pixels shows it a whole pixel wide or not at all.
+    for (const double scale : {0.3333, 0.25, 0.45, 0.19}) {
+        SCOPED_TRACE(scale);
+        newGauges(scale);
+        frames("0", "0");
+        double across = 0;
+        for (int x = 0; x < canvas(0).width(); ++x) {
+            across += pixel(canvas(0), x, 20 * scale)[0] / 255.0;
+        }
+        double down = 0;
+        for (int y = 0; y < canvas(0).height(); ++y) {
+            down += pixel(canvas(0), 300 * scale, y)[0] / 255.0;
+        }
+        EXPECT_NEAR(across, 2 * scale, 0.1);
+        EXPECT_NEAR(down, 2 * scale, 0.1);
+    }
+    ASSERT_TRUE(page().setValue("smoothimages", "0"));
+    frames("0", "0");
+    EXPECT_EQ(colors().second, 0);
+}
+
 // Each frame starts from a clear canvas, also when it has nothing of its own to draw.
 TEST_F(RendererTest, AFrameWithNothingToDrawLeavesTheCanvasClear) {
     show({In::showguage, In::showneedle, In::showbarsinner, In::showpeakwave, In::showmask});
@@ -346,6 +391,48 @@ TEST_F(RendererTest, FaceShakesOnlyWhileTheNeedleFallsAndAtMostHalfTheVibrateStr
     frame("0");
     EXPECT_DOUBLE_EQ(meter(0).anileft, 0);
     EXPECT_EQ(pixel(canvas(0), 50, 150), kStripe);
+}
+
+// A still face needs its full-size images only to make the gauges' copies; they are let go
+// after the first frame and decoded again for a new size or for a face that starts to shake.
+TEST_F(RendererTest, FullSizeImagesGoOnceCopiedAndComeBackWhenNeeded) {
+    show({In::showguage, In::showmask});
+    page().setValue("vibratepixels", "0");
+    newGauges(1);
+    frames("0", "0");
+    const SkinImages& images = page().images;
+    EXPECT_TRUE(images.released);
+    EXPECT_FALSE(images.gauge || images.gaugeRight || images.gaugeHit || images.gaugeHitRight ||
+                 images.mask || images.maskRight);
+    // The needle is still drawn from its image every frame.
+    EXPECT_TRUE(images.needle);
+    const auto expectSkin = [&](double scale) {
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(pixel(canvas(0), 150 * scale, 60 * scale), kLeftFace);
+        EXPECT_EQ(pixel(canvas(1), 150 * scale, 60 * scale), kRightFace);
+        EXPECT_EQ(pixel(canvas(0), 50 * scale, 150 * scale), kStripe);
+        EXPECT_EQ(pixel(canvas(0), 5, 5), kLeftMask);
+    };
+    expectSkin(1);
+    frames("0", "0");
+    expectSkin(1);
+    newGauges(0.5);
+    frames("0", "0");
+    expectSkin(0.5);
+    EXPECT_TRUE(images.released);
+
+    // Shaking: the face grows outward as drawn from the full-size image.
+    page().setValue("vibratepixels", "50");
+    ASSERT_TRUE(page().poke("VU2", "50"));
+    meter(0).fpsMeterCurrentValue = 30;
+    frame("0");
+    const double grow = meter(0).anileft;
+    ASSERT_GT(grow, 1);
+    const double scaleX = (200 + 2 * grow) / 200;
+    const Rgba stripe = pixel(canvas(0), -grow + 25.5 * scaleX, 75);
+    EXPECT_GT(stripe[0], stripe[2]);
+    const Rgba plain = pixel(canvas(0), -grow + 28 * scaleX, 75);
+    EXPECT_LT(plain[0], plain[2]);
 }
 
 TEST_F(RendererTest, FaceGlowAndFlashFollowTheLevelAndItsLag) {

@@ -39,6 +39,7 @@ TEST(OptionFiles, ASkinFileGivesEveryKeyInTheOrderItApplies) {
         {Vibrate, 21},
         {ShowFlash, 1},
         {FlashColor, 16744448},
+        {Smooth, 0},
         {ShowNeedle, 1},
         {NeedleAverage, 0},
         {NeedleWidth, 137},
@@ -107,7 +108,7 @@ TEST(OptionFiles, ANewSkinFileListsTheDefaultsInTableOrder) {
     ASSERT_TRUE(file.save());
     EXPECT_EQ(readText(folder.path() / "user.ini"),
               "[Mask]\nImage=0\nColor=4239616\nOverlay=0\nInterlace=0\n"
-              "[Gauge]\nVisible=1\nVibrate=50\nFlash=1\nFlashColor=16744448\n"
+              "[Gauge]\nVisible=1\nVibrate=50\nFlash=1\nFlashColor=16744448\nSmooth=0\n"
               "[Needle]\nVisible=1\nAvg=0\nWidth=100\nHeight=100\n"
               "[Bars]\nVisibleInside=1\nVisibleFill=0\nVisibleOutside=0\nVisiblePeakDrop=1\n"
               "ColorPeak=16777215\nColorPeakTop=255\nColorPeakMiddle=65535\n"

@@ -94,6 +94,19 @@ TEST_F(Form2Test, ChoosingASkinPokesItsImagesThenItsSettings) {
     EXPECT_EQ(model_->value(Setting::NeedleAverage), 1);
 }
 
+// Studio and Ember ask for smoothed images; the page hears it, and hears it end with the
+// next skin that does not.
+TEST_F(Form2Test, ASkinsSmoothingReachesThePage) {
+    Form2& form = loadForm("Brivex\\");
+    for (const auto& [skin, smooth] :
+         {std::pair{"Studio", 1}, std::pair{"Brivex", 0}, std::pair{"Ember", 1}}) {
+        const Log log = run([&] { form.Combo1.set_active_text(skin); });
+        const std::string poke = "set smoothimages " + std::to_string(smooth);
+        EXPECT_NE(std::find(log.begin(), log.end(), poke), log.end()) << skin;
+        EXPECT_EQ(model_->value(Setting::Smooth), smooth) << skin;
+    }
+}
+
 // A face the page leaves out lays the gauges out as a missing one does: with the size they had.
 // A 20000 x 20000 face once left a vanished needle and a gauge beyond the window's edge, a
 // 1 x 8192 one a window millions of pixels high.

@@ -6,7 +6,7 @@ from geometry import FULL_SCALE_DB
 # Sections and keys in the order the shipped files carry them.
 INI_LAYOUT = (
     ("Mask", ("Image", "Color", "Overlay", "Interlace")),
-    ("Gauge", ("Visible", "Vibrate", "Flash", "FlashColor")),
+    ("Gauge", ("Visible", "Vibrate", "Flash", "FlashColor", "Smooth")),
     ("Needle", ("Visible", "Avg", "Width", "Height")),
     ("Bars", ("VisibleInside", "VisibleOutside", "VisiblePeakDrop", "ColorPeak", "ColorPeakTop",
               "ColorPeakMiddle", "ColorPeakBottom", "VisibleFill", "ColorCenterFill", "Width")),
@@ -88,6 +88,9 @@ _TABLE = {
     ("Gauge", "Vibrate"): (21, 32, 21, 42, 0, 0, 0),
     ("Gauge", "Flash"): (1, 1, 1, 1, 1, 0, 0),
     ("Gauge", "FlashColor"): (16744448, 200703, 255, 984063, 16772092, 13167871, 4239615),
+    # Studio and Ember are drawn three times a gauge's size: scaled unfiltered, their thin
+    # marks break apart.
+    ("Gauge", "Smooth"): (0, 0, 0, 0, 0, 1, 1),
     ("Needle", "Visible"): (1, 1, 1, 1, 1, 1, 1),
     ("Needle", "Avg"): (0, 1, 0, 0, 0, 1, 1),
     ("Needle", "Width"): (137, 103, 137, 97, 97, 100, 100),
