@@ -3,6 +3,7 @@
 #include "page/js_values.h"
 #include "page/meter_page.h"
 #include "page/needle_blit.h"
+#include "page/needle_sprites.h"
 #include "page/page_statistics.h"
 
 #include <algorithm>
@@ -79,7 +80,6 @@ void FPSMeter::resize() {
     if (std::isfinite(width) && width > 0) {
         const auto entries = static_cast<std::size_t>(std::min(width, kMaxWaveHistory)) + 2;
         peakhistory.reserve(entries);
-        wavePoints_.reserve(entries);
         paintedWave_.reserve(entries);
     }
     // The resized canvas holds nothing yet.
@@ -172,7 +172,8 @@ void FPSMeter::draw() {
     page_.releaseScaledImages();
     SorvanePageStatistics& statistics = *sorvane_page_statistics();
     statistics.steps[fpsMeterisRight ? 1 : 0]++;
-    if (look() != painted_ || wavePoints_ != paintedWave_) {
+    if (look() != painted_ || waveTrace_.start != paintedWaveStart_ ||
+        waveTrace_.heights != paintedWave_) {
         requestPaint();
     }
     if (page_.onFrame) {
@@ -241,7 +242,8 @@ void FPSMeter::paint() {
     }
     paintPending_ = false;
     painted_ = look();
-    paintedWave_ = wavePoints_;
+    paintedWaveStart_ = waveTrace_.start;
+    paintedWave_ = waveTrace_.heights;
     const std::int64_t started = statisticsClockNs();
     const double W = width;
     const double H = height;
@@ -535,22 +537,29 @@ void FPSMeter::drawNeedle(double T, double C, double M) {
     if (target == nullptr) {
         return;
     }
-    const ImageBox& box = page_.images.needleBox;
+    place.smooth = page_.images.smooth;
+    NeedleSprites& sprites = page_.images.needleSprites;
+    sprites.prepare(needle, page_.images.needleBox, place);
     if (!page_.on(In::showneedleaverage) && std::isfinite(targetAngle)) {
         double angle = current;
         double alpha = 0;
-        const double step = current < targetAngle ? 0.01 : -0.01;
-        // Each ghost turns a further step from the last, as repeated rotations do.
+        const double step =
+            current < targetAngle ? NeedleSprites::kGhostSpacing : -NeedleSprites::kGhostSpacing;
+        // The whole trail rounds to the sprites' steps together, so its ghosts stay evenly
+        // spaced wherever the needle stands.
+        long spriteStep = sprites.stepOf(current);
+        const long perGhost = step > 0 ? sprites.stepsPerGhost() : -sprites.stepsPerGhost();
         while (step > 0 ? angle < targetAngle : angle > targetAngle) {
+            // The solid needle ends where the last ghost stands, on the target.
             place.angle += step;
             angle += step;
+            spriteStep += perGhost;
             alpha = std::min(0.3, std::max(0.1, alpha + 0.01));
-            place.alpha = alpha;
-            blitRotated(target, needle.get(), box, place);
+            sprites.draw(target, spriteStep, alpha);
         }
     }
     place.alpha = 1;
-    blitRotated(target, needle.get(), box, place);
+    sprites.drawNeedle(target, place);
     canvas_.endPixels();
 }
 
@@ -570,17 +579,24 @@ void FPSMeter::stepWave(double T, double M) {
     }
     const double y = jsMax(0, H - (T / M) * H);
     peakhistory.push_back(y);
-    wavePoints_.clear();
-    wavePoints_.push_back({isRight ? lastlinex : W - lastlinex, y});
-    const std::size_t last = peakhistory.size() - 1;
-    const double spacing = 50 * page_.globals.vuscale + 1;
-    // The trace runs outward from the middle, so once a point lies further beyond the canvas
-    // than any line join can reach back, the rest of the trace is out of sight and only
-    // moves the next frame's start. A width that does not convert strokes with the canvas's
+    // The stroke's width as the paint sets it; one that does not convert leaves the canvas's
     // last one.
     const double waveWidth = jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale;
     const bool usable = std::isfinite(waveWidth) && waveWidth > 0;
-    const double reach = W + (usable ? waveWidth : canvas_.lineWidth()) * 10;
+    WaveTrace& trace = waveTrace_;
+    trace.width = canvas_.width();
+    trace.height = canvas_.height();
+    trace.isRight = isRight;
+    trace.lineWidth = usable ? waveWidth : canvas_.lineWidth();
+    trace.start = lastlinex;
+    trace.spacing = 50 * page_.globals.vuscale + 1;
+    trace.heights.clear();
+    trace.heights.push_back(y);
+    const std::size_t last = peakhistory.size() - 1;
+    // The trace runs outward from the middle, so once a point lies further beyond the canvas
+    // than any line join can reach back, the rest of the trace is out of sight and only
+    // moves the next frame's start.
+    const double reach = W + trace.lineWidth * 10;
     bool tracing = true;
     // The history holds one entry per pixel of width; a gauge of absurd width (its canvas is
     // cut to a sane size anyway) must not make it grow without end.
@@ -589,16 +605,19 @@ void FPSMeter::stepWave(double T, double M) {
     // newer entry after each removal: the page's own loop reads the trace that way.
     for (std::size_t i = last; i >= 1; --i) {
         if (i != last) {
-            lastlinex += spacing;
+            lastlinex += trace.spacing;
         }
         if (tracing) {
-            wavePoints_.push_back({isRight ? lastlinex : W - lastlinex, peakhistory[i]});
+            trace.heights.push_back(peakhistory[i]);
             tracing = lastlinex <= reach;
         }
         if (static_cast<double>(i) > historyLimit) {
             peakhistory.erase(peakhistory.begin());
         }
     }
+    // The kept coverage scrolls with every step, so a paint that comes only every few steps
+    // shows it as painting at every step would.
+    waveCoverage_ = waveStrip_.update(trace);
 }
 
 void FPSMeter::strokeWave(double T, double M) {
@@ -622,15 +641,18 @@ void FPSMeter::strokeWave(double T, double M) {
         return rowPattern(gradient.get(), canvas_.width());
     });
     canvas_.setLineWidth(jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale);
-    if (wavePoints_.empty()) {
+    const WaveTrace& trace = waveTrace_;
+    // The trace's first point is where it starts, twice: once to begin, once as its own end.
+    if (waveCoverage_ == nullptr || style == nullptr || !std::isfinite(trace.start) ||
+        !std::isfinite(trace.spacing)) {
         return;
     }
-    canvas_.beginPath();
-    canvas_.moveTo(wavePoints_.front().x, wavePoints_.front().y);
-    for (std::size_t i = 1; i < wavePoints_.size(); ++i) {
-        canvas_.lineTo(wavePoints_[i].x, wavePoints_[i].y);
-    }
-    canvas_.stroke(style);
+    canvas_.pixelsChanged();
+    cairo_t* cr = canvas_.context();
+    cairo_save(cr);
+    cairo_set_source(cr, style);
+    cairo_mask_surface(cr, waveCoverage_, 0, 0);
+    cairo_restore(cr);
 }
 
 } // namespace sorvane

@@ -3,6 +3,7 @@
 #include "page/gauge_canvas.h"
 #include "page/gauge_readout.h"
 #include "page/gauge_text.h"
+#include "page/wave_strip.h"
 
 #include <cmath>
 #include <cstdint>
@@ -79,11 +80,6 @@ private:
         std::string gainText;
         bool operator==(const Look&) const = default;
     };
-    struct WavePoint {
-        double x;
-        double y;
-        bool operator==(const WavePoint&) const = default;
-    };
 
     void stepPeak(double T, double M);
     // Where the held peak's marker lies on a ceiling.
@@ -108,9 +104,10 @@ private:
     double paintCurrent_ = 0;
     double paintCeiling_ = 1;
     bool peakFalling_ = false;
-    // The trace's points as the latest step walked them, and those last painted.
-    std::vector<WavePoint> wavePoints_;
-    std::vector<WavePoint> paintedWave_;
+    // The trace's coverage as the latest step left it, and the trace last painted.
+    cairo_surface_t* waveCoverage_ = nullptr;
+    double paintedWaveStart_ = NAN;
+    std::vector<double> paintedWave_;
     Look painted_;
     bool paintPending_ = false;
 
@@ -123,6 +120,8 @@ private:
     GaugeReadout readout_;
     std::string volumeText_;
     std::unique_ptr<struct GaugePatterns> patterns_;
+    WaveStrip waveStrip_;
+    WaveTrace waveTrace_;
 };
 
 } // namespace sorvane

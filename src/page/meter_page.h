@@ -3,6 +3,7 @@
 #include "page/document_event.h"
 #include "page/fps_meter.h"
 #include "page/needle_blit.h"
+#include "page/needle_sprites.h"
 #include "page/page_access.h"
 #include "page/page_clock.h"
 #include "page/page_inputs.h"
@@ -69,6 +70,8 @@ struct SkinImages {
     bool released = false;
     // The skin asks for its faces, lit faces, masks and needle to be scaled with filtering.
     bool smooth = false;
+    // The needle turned to the trail's angle steps, shared by both gauges.
+    NeedleSprites needleSprites;
 };
 
 // One of the play-control images the host places and shows.

@@ -50,6 +50,45 @@ inline __m128i overWords(__m128i source, __m128i weight, bool weighted, __m128i 
     return _mm_add_epi16(source, scaleWords(dest, inverse));
 }
 
+// The image sampled between its pixels at 16.16 fixed-point image coordinates (pixel centres
+// at half-integers), the edge pixels repeating beyond the image, each premultiplied channel
+// weighted from its four neighbours with 8-bit fractions.
+inline std::uint32_t bilinear(const std::uint8_t* data, int stride, int width, int height,
+                              std::int64_t fu, std::int64_t fv) {
+    const std::int64_t x = fu - 0x8000;
+    const std::int64_t y = fv - 0x8000;
+    const auto floorX = static_cast<int>(std::clamp<std::int64_t>(x >> 16, -1, width));
+    const auto floorY = static_cast<int>(std::clamp<std::int64_t>(y >> 16, -1, height));
+    const auto fx = static_cast<std::uint32_t>((x >> 8) & 0xff);
+    const auto fy = static_cast<std::uint32_t>((y >> 8) & 0xff);
+    const int x0 = std::clamp(floorX, 0, width - 1);
+    const int x1 = std::clamp(floorX + 1, 0, width - 1);
+    const auto* row0 = reinterpret_cast<const std::uint32_t*>(
+        data + static_cast<std::ptrdiff_t>(std::clamp(floorY, 0, height - 1)) * stride);
+    const auto* row1 = reinterpret_cast<const std::uint32_t*>(
+        data + static_cast<std::ptrdiff_t>(std::clamp(floorY + 1, 0, height - 1)) * stride);
+    const std::uint32_t a = row0[x0];
+    const std::uint32_t b = row0[x1];
+    const std::uint32_t c = row1[x0];
+    const std::uint32_t d = row1[x1];
+    if ((a | b | c | d) == 0) {
+        return 0;
+    }
+    // The weights sum to 65536, so a channel's sum never leaves 32 bits, and since every
+    // channel takes the same weights none rounds above its alpha.
+    const std::uint32_t wa = (256 - fx) * (256 - fy);
+    const std::uint32_t wb = fx * (256 - fy);
+    const std::uint32_t wc = (256 - fx) * fy;
+    const std::uint32_t wd = fx * fy;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t sum = ((a >> shift) & 0xff) * wa + ((b >> shift) & 0xff) * wb +
+                                  ((c >> shift) & 0xff) * wc + ((d >> shift) & 0xff) * wd;
+        out |= ((sum + 0x8000) >> 16) << shift;
+    }
+    return out;
+}
+
 // A row or column index from a coordinate that can lie far beyond the target (page inputs set
 // needle sizes and places freely): limited before it becomes an int, since converting a double
 // outside int's range is undefined. NaN gives lo.
@@ -117,7 +156,8 @@ ImageBox opaqueBox(cairo_surface_t* image) {
     const auto* data = cairo_image_surface_get_data(image);
     ImageBox box{width, height, 0, 0};
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             if (row[x] != 0) {
                 box.x0 = std::min(box.x0, x);
@@ -133,8 +173,7 @@ ImageBox opaqueBox(cairo_surface_t* image) {
     return box;
 }
 
-void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest,
-               int count) {
+void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest, int count) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i factor = _mm_set1_epi16(static_cast<short>(weight));
     const bool weighted = weight != 255;
@@ -148,10 +187,10 @@ void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t*
         }
         auto* at = reinterpret_cast<__m128i*>(dest + i);
         const __m128i to = _mm_loadu_si128(at);
-        const __m128i low = overWords(_mm_unpacklo_epi8(from, zero), factor, weighted,
-                                      _mm_unpacklo_epi8(to, zero));
-        const __m128i high = overWords(_mm_unpackhi_epi8(from, zero), factor, weighted,
-                                       _mm_unpackhi_epi8(to, zero));
+        const __m128i low =
+            overWords(_mm_unpacklo_epi8(from, zero), factor, weighted, _mm_unpacklo_epi8(to, zero));
+        const __m128i high =
+            overWords(_mm_unpackhi_epi8(from, zero), factor, weighted, _mm_unpackhi_epi8(to, zero));
         _mm_storeu_si128(at, _mm_packus_epi16(low, high));
     }
     for (; i < count; ++i) {
@@ -196,10 +235,12 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
     // Only the part of the rectangle whose samples are not transparent is walked; its edge
     // pixels still get the coverage of the whole rectangle's edge, so nothing changes but
     // the work. Beyond the image's first and last rows and columns the edge samples repeat.
-    const double uLo = opaque.x0 == 0 ? -0.5 : opaque.x0 / scaleX;
-    const double uHi = opaque.x1 == imageWidth ? w + 0.5 : opaque.x1 / scaleX;
-    const double vLo = opaque.y0 == 0 ? -0.5 : opaque.y0 / scaleY;
-    const double vHi = opaque.y1 == imageHeight ? h + 0.5 : opaque.y1 / scaleY;
+    // A smooth sample reaches half a pixel past its own into a clear neighbour.
+    const double reach = place.smooth ? 1 : 0;
+    const double uLo = opaque.x0 - reach <= 0 ? -0.5 : (opaque.x0 - reach) / scaleX;
+    const double uHi = opaque.x1 + reach >= imageWidth ? w + 0.5 : (opaque.x1 + reach) / scaleX;
+    const double vLo = opaque.y0 - reach <= 0 ? -0.5 : (opaque.y0 - reach) / scaleY;
+    const double vHi = opaque.y1 + reach >= imageHeight ? h + 0.5 : (opaque.y1 + reach) / scaleY;
 
     double minY = INFINITY;
     double maxY = -INFINITY;
@@ -216,12 +257,15 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
     const int lastRow = pixelIndex(std::ceil(maxY), -1, targetHeight - 1);
     const double fixedOne = 65536.0;
     const auto sample = [&](int ix, int iy) {
-        return reinterpret_cast<const std::uint32_t*>(imageData + static_cast<std::ptrdiff_t>(iy) * imageStride)[ix];
+        return reinterpret_cast<const std::uint32_t*>(imageData + static_cast<std::ptrdiff_t>(iy) *
+                                                                      imageStride)[ix];
     };
 
     // Rectangle coordinates of pixel (x, y)'s centre: u across, v down, linear in x and y.
-    const double uK = place.pivotX - place.left - c * place.pivotX - s * place.pivotY + 0.5 * (c + s);
-    const double vK = place.pivotY - place.top + s * place.pivotX - c * place.pivotY + 0.5 * (c - s);
+    const double uK =
+        place.pivotX - place.left - c * place.pivotX - s * place.pivotY + 0.5 * (c + s);
+    const double vK =
+        place.pivotY - place.top + s * place.pivotX - c * place.pivotY + 0.5 * (c - s);
     const Band uSpan(uK, c, s, uLo, uHi);
     const Band vSpan(vK, -s, c, vLo, vHi);
     const Band uInside(uK, c, s, 0.5, w - 0.5);
@@ -247,17 +291,28 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
         const int innerFirst = pixelIndex(std::ceil(inFrom), first, last + 1);
         const int innerLast = pixelIndex(std::floor(inTo), first - 1, last);
 
-        auto* out = reinterpret_cast<std::uint32_t*>(targetData + static_cast<std::ptrdiff_t>(row) * targetStride);
+        auto* out = reinterpret_cast<std::uint32_t*>(targetData + static_cast<std::ptrdiff_t>(row) *
+                                                                      targetStride);
         const auto edgePixel = [&](int x) {
             const double u = u0 + c * x;
             const double v = v0 - s * x;
-            const double coverage = unit(u + 0.5) * unit(w - u + 0.5) * unit(v + 0.5) * unit(h - v + 0.5);
+            const double coverage =
+                unit(u + 0.5) * unit(w - u + 0.5) * unit(v + 0.5) * unit(h - v + 0.5);
             if (coverage <= 0) {
                 return;
             }
-            const int ix = std::clamp(static_cast<int>(std::floor(u * scaleX)), 0, imageWidth - 1);
-            const int iy = std::clamp(static_cast<int>(std::floor(v * scaleY)), 0, imageHeight - 1);
-            const std::uint32_t source = sample(ix, iy);
+            std::uint32_t source = 0;
+            if (place.smooth) {
+                source = bilinear(imageData, imageStride, imageWidth, imageHeight,
+                                  static_cast<std::int64_t>(u * scaleX * fixedOne),
+                                  static_cast<std::int64_t>(v * scaleY * fixedOne));
+            } else {
+                const int ix =
+                    std::clamp(static_cast<int>(std::floor(u * scaleX)), 0, imageWidth - 1);
+                const int iy =
+                    std::clamp(static_cast<int>(std::floor(v * scaleY)), 0, imageHeight - 1);
+                source = sample(ix, iy);
+            }
             // Rounded half up, as lround would for these non-negative values, without its call.
             const auto weight = static_cast<std::uint32_t>(coverage * alpha + 0.5);
             if (source != 0 && weight != 0) {
@@ -284,10 +339,16 @@ void blitRotated(cairo_surface_t* target, cairo_surface_t* image, const ImageBox
         std::uint32_t samples[kBatch];
         for (int x = innerFirst; x <= innerLast; x += kBatch) {
             const int count = std::min(kBatch, innerLast + 1 - x);
-            for (int k = 0; k < count; ++k, fu += du, fv += dv) {
-                const int ix = std::min(static_cast<int>(fu >> 16), imageWidth - 1);
-                const int iy = std::min(static_cast<int>(fv >> 16), imageHeight - 1);
-                samples[k] = sample(std::max(ix, 0), std::max(iy, 0));
+            if (place.smooth) {
+                for (int k = 0; k < count; ++k, fu += du, fv += dv) {
+                    samples[k] = bilinear(imageData, imageStride, imageWidth, imageHeight, fu, fv);
+                }
+            } else {
+                for (int k = 0; k < count; ++k, fu += du, fv += dv) {
+                    const int ix = std::min(static_cast<int>(fu >> 16), imageWidth - 1);
+                    const int iy = std::min(static_cast<int>(fv >> 16), imageHeight - 1);
+                    samples[k] = sample(std::max(ix, 0), std::max(iy, 0));
+                }
             }
             blendOver(samples, weight, out + x, count);
         }

@@ -17,6 +17,8 @@ struct RotatedImage {
     double pivotY = 0;
     double angle = 0;
     double alpha = 1;
+    // Sampled between the image's pixels (bilinear) instead of from the nearest one.
+    bool smooth = false;
 };
 
 // The part of an image that is not fully transparent, in image pixels (end exclusive); empty
@@ -31,11 +33,11 @@ ImageBox opaqueBox(cairo_surface_t* image);
 
 // Premultiplied source pixels, each weighted by weight / 255 (at most 255), over count
 // premultiplied destination pixels, rounded to the nearest as cairo's own compositing rounds.
-void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest,
-               int count);
+void blendOver(const std::uint32_t* source, std::uint32_t weight, std::uint32_t* dest, int count);
 
 // Draws a premultiplied ARGB32 image onto a premultiplied ARGB32 target, rotated as placed,
-// sampled nearest (the page draws unsmoothed) with anti-aliased edges. The needle and its
+// sampled nearest (the page draws unsmoothed) or, for a smooth placement, bilinear, with
+// anti-aliased edges. The needle and its
 // trail of ghosts are the page's most frequent drawing, up to a few hundred per frame; cairo
 // draws a rotated image row by row through its general path, this walks only the spans the
 // needle covers, and of the image only the part that has something in it. The caller

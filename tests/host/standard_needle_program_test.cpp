@@ -32,17 +32,25 @@ const Face kFaces[] = {
     {"Ember\\", 1040, 522 * 1.40, 140},
 };
 
-// The angle from straight up (positive to the right) at which the needle's tip now stands,
-// looked for within 0.15 rad of where it should: the changed pixel farthest from the pivot,
-// as the art tests find a tip. The left gauge fills the window's left half.
+// The angle from straight up (positive to the right) at which the needle now stands, looked
+// for within 0.15 rad of where it should: the direction of the line through the changed
+// pixels of the needle's outer half, each weighted by how much it changed. A line's direction
+// holds where a pivot guessed a pixel off would tilt every angle taken from it, and the
+// farthest pixel alone sits on one edge of the tip. The left gauge fills the window's left
+// half.
 double tipAngle(const std::vector<unsigned char>& before, const std::vector<unsigned char>& now,
                 const Geometry& at, const Face& face, double near, int& pixels) {
     const double scale = at.width / 2.0 / face.faceWidth;
     const double pivotX = at.width / 4.0;
     const double pivotY = face.needleLength * scale;
+    struct Changed {
+        double x;
+        double y;
+        double radius;
+        int weight;
+    };
+    std::vector<Changed> changed;
     double tipRadius = 0;
-    double angle = NAN;
-    pixels = 0;
     for (int y = 0; y < at.height; ++y) {
         for (int x = 0; x < at.width / 2; ++x) {
             const std::size_t i = (std::size_t(y) * at.width + x) * 3;
@@ -55,14 +63,41 @@ double tipAngle(const std::vector<unsigned char>& before, const std::vector<unsi
             if (distance < 300 || std::fabs(std::atan2(dx, dy) - near) > 0.15) {
                 continue;
             }
-            ++pixels;
-            if (std::hypot(dx, dy) > tipRadius) {
-                tipRadius = std::hypot(dx, dy);
-                angle = std::atan2(dx, dy);
-            }
+            changed.push_back({dx, dy, std::hypot(dx, dy), distance});
+            tipRadius = std::max(tipRadius, std::hypot(dx, dy));
         }
     }
-    return angle;
+    pixels = static_cast<int>(changed.size());
+    double weights = 0;
+    double meanX = 0;
+    double meanY = 0;
+    const auto outer = [tipRadius](const Changed& c) {
+        return c.radius >= 0.5 * tipRadius && c.radius <= 0.95 * tipRadius;
+    };
+    for (const Changed& c : changed) {
+        if (outer(c)) {
+            weights += c.weight;
+            meanX += c.weight * c.x;
+            meanY += c.weight * c.y;
+        }
+    }
+    if (weights == 0) {
+        return NAN;
+    }
+    meanX /= weights;
+    meanY /= weights;
+    double xx = 0;
+    double yy = 0;
+    double xy = 0;
+    for (const Changed& c : changed) {
+        if (outer(c)) {
+            xx += c.weight * (c.x - meanX) * (c.x - meanX);
+            yy += c.weight * (c.y - meanY) * (c.y - meanY);
+            xy += c.weight * (c.x - meanX) * (c.y - meanY);
+        }
+    }
+    // The principal axis, measured from the vertical.
+    return 0.5 * std::atan2(2 * xy, yy - xx);
 }
 
 // One color all over: a window whose page has not drawn yet.
@@ -186,9 +221,9 @@ TEST_F(StandardNeedleProgramTest, AToneAtTheReferencePutsEachFacesNeedleOnItsPri
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         toned = windowPixels(meter, 0, 0, at.width, at.height);
         const double angle = tipAngle(rest, toned, at, face, zeroAngle, pixels);
-        // A pixel at the tip is 0.005 rad at the window's default size, and the reading itself
-        // may be 0.1 dB off, 0.012 rad on the longest swing.
-        EXPECT_NEAR(angle, zeroAngle, 0.015) << pixels << " pixels of the needle";
+        // Within what the face's own art is held to: a pixel at the tip is 0.005 rad at the
+        // window's default size, and the needle's line is found to a fraction of that.
+        EXPECT_NEAR(angle, zeroAngle, 0.005) << pixels << " pixels of the needle";
         stopTone();
         ASSERT_EQ(close(), 0) << log();
     }

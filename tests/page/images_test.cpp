@@ -4,13 +4,16 @@
 
 #include "page/gauge_canvas.h"
 #include "page/needle_blit.h"
+#include "page/needle_sprites.h"
 #include "page/skin_image.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -340,7 +343,8 @@ void cairoRotated(cairo_surface_t* target, cairo_surface_t* image, const Rotated
     cairo_scale(cr, place.width / cairo_image_surface_get_width(image),
                 place.height / cairo_image_surface_get_height(image));
     cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             place.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     // The edge's soft pixels take their color from the nearest image pixel.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(cr, place.alpha);
@@ -404,6 +408,7 @@ TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
         double angle;
         double alpha;
         std::uint32_t background;
+        bool smooth = false;
     } cases[] = {
         {8, 100, 0, 1, 0},
         {8, 100, 0.3, 1, 0},
@@ -413,10 +418,14 @@ TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
         {5.5, 90, 0.05, 0.1, 0},
         {8, 100, 0.45, 1, 0xff204060U},
         {8 * 1.37, 120, -0.2, 0.3, 0xff204060U},
+        {8, 100, 0.3, 1, 0, true},
+        {8 * 1.37, 120, 1.2, 1, 0, true},
+        {8 * 0.97, 112, -0.2, 0.3, 0xff204060U, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("angle " + std::to_string(c.angle) + ", alpha " + std::to_string(c.alpha) +
-                     ", size " + std::to_string(c.width) + "x" + std::to_string(c.height));
+                     ", size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.smooth ? ", smooth" : ""));
         RotatedImage place;
         place.width = c.width;
         place.height = c.height;
@@ -426,6 +435,7 @@ TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
         place.top = place.pivotY - c.height;
         place.angle = c.angle;
         place.alpha = c.alpha;
+        place.smooth = c.smooth;
         const BlitComparison result = compareBlit(image.get(), place, 200, c.background);
         EXPECT_GT(result.touched, c.width * c.height * 0.8);
         // Inside, the same image pixels; along the edges a coverage within a few levels.
@@ -549,6 +559,188 @@ TEST(NeedleBlitTest, PartlyOutsideOrUnusablePlacementsStayWithinTheTarget) {
     blit(clear.get(), empty.get(), RotatedImage{0, 0, 8, 100, 25, 20, 0.3, 1});
     for (const std::uint32_t word : premultipliedPixels(clear.get())) {
         ASSERT_EQ(word, 0U);
+    }
+}
+
+// ---- the trail of ghosts from turned copies ----------------------------------------------
+
+struct TrailDifference {
+    double mean = 0;   // per channel, over the pixels either trail touched
+    double beyond = 0; // the share of those pixels with a channel more than 8 apart
+    int worst = 0;
+};
+
+// A trail of ghosts, faintest first, from angle `from` on, drawn once ghost by ghost from the
+// image at the exact angles and once from the turned copies, as the gauge steps it.
+TrailDifference compareTrail(NeedleSprites& sprites, const SurfacePtr& image,
+                             const RotatedImage& needle, double from, int ghosts,
+                             std::uint32_t background, int size) {
+    const auto canvas = [&] {
+        SurfacePtr surface =
+            adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
+        auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface.get()));
+        std::fill(data, data + size * cairo_image_surface_get_stride(surface.get()) / 4,
+                  background);
+        cairo_surface_mark_dirty(surface.get());
+        return surface;
+    };
+    const ImageBox box = opaqueBox(image.get());
+    SurfacePtr exact = canvas();
+    SurfacePtr copied = canvas();
+    sprites.prepare(image, box, needle);
+    RotatedImage place = needle;
+    place.angle = from;
+    long step = sprites.stepOf(from);
+    double alpha = 0;
+    cairo_surface_flush(exact.get());
+    cairo_surface_flush(copied.get());
+    for (int i = 0; i < ghosts; ++i) {
+        place.angle += NeedleSprites::kGhostSpacing;
+        step += sprites.stepsPerGhost();
+        alpha = std::min(0.3, std::max(0.1, alpha + 0.01));
+        place.alpha = alpha;
+        blitRotated(exact.get(), image.get(), box, place);
+        sprites.draw(copied.get(), step, alpha);
+    }
+    cairo_surface_mark_dirty(exact.get());
+    cairo_surface_mark_dirty(copied.get());
+    const auto a = premultipliedPixels(exact.get());
+    const auto b = premultipliedPixels(copied.get());
+    TrailDifference result;
+    double sum = 0;
+    int touched = 0;
+    int beyond = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == background && b[i] == background) {
+            continue;
+        }
+        ++touched;
+        int worst = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int difference = std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
+                                            static_cast<int>((b[i] >> shift) & 0xff));
+            sum += difference;
+            worst = std::max(worst, difference);
+        }
+        beyond += worst > 8;
+        result.worst = std::max(result.worst, worst);
+    }
+    result.mean = touched > 0 ? sum / (4.0 * touched) : 0;
+    result.beyond = touched > 0 ? static_cast<double>(beyond) / touched : 0;
+    return result;
+}
+
+RotatedImage standingNeedle(double width, double height, double pivotX, double pivotY) {
+    return RotatedImage{pivotX - width / 2, pivotY - height, width, height, pivotX, pivotY, 0, 1};
+}
+
+// The copies are turned to steps fine enough that a ghost lands at most a fifth of a pixel
+// from its exact place at the tip: with every shipped needle, at the sizes the gauges draw them,
+// the trail differs from one resampled ghost by ghost only as a trail moved by that little
+// does, in its soft edges and in image pixels a nearest sample takes from a neighbour
+// (measured over the trail's own pixels, not the gauge's), over any background.
+TEST(NeedleSpritesTest, ATrailFromTurnedCopiesMatchesOneResampledGhostByGhost) {
+    const std::filesystem::path skins =
+        std::filesystem::path(SORVANE_SOURCE_DIR) / "resources" / "skins";
+    std::vector<std::filesystem::path> needles;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(skins)) {
+        if (entry.path().filename() == "Needle.png") {
+            needles.push_back(entry.path());
+        }
+    }
+    ASSERT_GE(needles.size(), 5U);
+    const struct {
+        double scale; // of the image, as a gauge's size and needle settings make it
+        double from;
+        int ghosts;
+        std::uint32_t background;
+    } cases[] = {
+        {0.35, -0.6, 26, 0},  {0.48, 0.3337, 40, 0xff204060U},  {0.35, -1.0, 200, 0},
+        {0.7, 0.0123, 60, 0}, {0.96, -0.2071, 30, 0xff204060U}, {0.96, 0.9, 120, 0},
+    };
+    for (const auto& file : needles) {
+        const SurfacePtr image = loadSkinImage(file);
+        ASSERT_TRUE(image) << file;
+        const double width = cairo_image_surface_get_width(image.get());
+        const double height = cairo_image_surface_get_height(image.get());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(file.string() + ", scale " + std::to_string(c.scale) + ", from " +
+                         std::to_string(c.from));
+            NeedleSprites sprites;
+            const TrailDifference difference = compareTrail(
+                sprites, image, standingNeedle(width * c.scale, height * c.scale, 300, 590), c.from,
+                c.ghosts, c.background, 600);
+            EXPECT_LT(difference.mean, 3.0);
+            EXPECT_LT(difference.beyond, 0.18);
+        }
+    }
+}
+
+// However far the needle swings, the copies stay within their budget, the least recently drawn
+// making way; a copy made again after it went draws as before, and another placement drops
+// every copy of the last one.
+TEST(NeedleSpritesTest, CopiesStayWithinTheirBudgetAndFollowThePlacement) {
+    const SurfacePtr image = needleImage(16, 120, 4);
+    const RotatedImage large = standingNeedle(16 * 2.6, 120 * 2.6, 200, 330);
+    NeedleSprites sprites;
+    const TrailDifference first = compareTrail(sprites, image, large, -1.6, 320, 0, 400);
+    EXPECT_LE(sprites.bytes(), NeedleSprites::kByteBudget);
+    EXPECT_LT(sprites.count(), 320U);
+    const TrailDifference again = compareTrail(sprites, image, large, -1.6, 40, 0, 400);
+    EXPECT_LT(again.mean, 1.5);
+    EXPECT_LT(first.mean, 1.5);
+    sprites.prepare(image, opaqueBox(image.get()), standingNeedle(16, 120, 200, 330));
+    EXPECT_EQ(sprites.count(), 0U);
+    EXPECT_EQ(sprites.bytes(), 0U);
+    // A needle across most of a large gauge is drawn from the image, holding no copies.
+    const TrailDifference huge = compareTrail(
+        sprites, image, standingNeedle(16 * 12, 120 * 12, 800, 1500), 0.2, 10, 0, 1600);
+    EXPECT_EQ(huge.worst, 0);
+    EXPECT_LT(sprites.bytes(), 4096U);
+}
+
+// A smooth needle is drawn from a copy scaled to its size with a good filter: fine lines three
+// image pixels apart, drawn a third of their size, become an even tone of their average down
+// the needle, where sampling the image itself picks lines or gaps row by row.
+TEST(NeedleSpritesTest, ASmoothNeedleKeepsFineLinesAsAnEvenTone) {
+    SurfacePtr image = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 30, 330));
+    cairo_t* cr = cairo_create(image.get());
+    for (int y = 0; y < 330; ++y) {
+        fillRect(cr, y % 3 == 0 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, 0, y, 30, 1);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(image.get());
+    // Grey levels down the needle's middle, standing, a hundredth of a radian turned, or
+    // turned further.
+    const auto column = [&](bool smooth, double angle) {
+        NeedleSprites sprites;
+        RotatedImage place = standingNeedle(30 / 3.3, 330 / 3.3, 50, 105);
+        place.smooth = smooth;
+        place.angle = angle;
+        sprites.prepare(image, opaqueBox(image.get()), place);
+        SurfacePtr target = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 110));
+        cairo_surface_flush(target.get());
+        sprites.drawNeedle(target.get(), place);
+        cairo_surface_mark_dirty(target.get());
+        const auto pixels = premultipliedPixels(target.get());
+        std::vector<int> levels;
+        for (int y = 15; y < 95; ++y) {
+            const int x = static_cast<int>(std::lround(50 + (105 - y) * std::tan(angle)));
+            levels.push_back(static_cast<int>((pixels[y * 100 + x] >> 8) & 0xff));
+        }
+        return levels;
+    };
+    const auto spread = [](const std::vector<int>& levels) {
+        const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+        return *high - *low;
+    };
+    for (const double angle : {0.0, 0.01, 0.4}) {
+        SCOPED_TRACE("angle " + std::to_string(angle));
+        const std::vector<int> smooth = column(true, angle);
+        const double mean = std::accumulate(smooth.begin(), smooth.end(), 0.0) / smooth.size();
+        EXPECT_NEAR(mean, 85, 12);
+        EXPECT_LE(spread(smooth), 40);
+        EXPECT_GE(spread(column(false, angle)), 200);
     }
 }
 

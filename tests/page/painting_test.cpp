@@ -69,19 +69,21 @@ TEST(PaintingTest, AViewPaintingAtItsOwnPaceShowsWhatPaintingEveryStepShows) {
     onDemand.page().paint();
     asked = {0, 0};
 
-    // Rises, falls that shake the face and drop the held peak, and a rest.
+    // Rises, falls that shake the face and drop the held peak, and rests; long enough for the
+    // wave's history to fill, after which its kept coverage scrolls from step to step.
     const double levels[] = {100, 100, 40, 75, 90, 20, 5, 0, 0, 60, 61, 30, 0, 0, 0, 0, 80, 10};
-    for (std::size_t i = 0; i < std::size(levels); ++i) {
-        const std::string level = std::to_string(levels[i]);
+    for (std::size_t i = 0; i < 420; ++i) {
+        const double left = levels[i % std::size(levels)];
+        const std::string level = std::to_string(left);
         for (PageConsole* console : {&everyStep, &onDemand}) {
             ASSERT_TRUE(console->page().poke("VU", level));
-            ASSERT_TRUE(console->page().poke("VU2", std::to_string(levels[i] * 0.8)));
+            ASSERT_TRUE(console->page().poke("VU2", std::to_string(left * 0.8)));
         }
         // Between its paints the view is asked once per gauge, however many steps come.
         if (i % 2 != 1) {
             continue;
         }
-        SCOPED_TRACE("after level " + std::to_string(i));
+        SCOPED_TRACE("after step " + std::to_string(i));
         EXPECT_EQ(asked, (std::array<int, 2>{1, 1}));
         onDemand.page().paint();
         asked = {0, 0};

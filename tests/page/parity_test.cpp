@@ -28,10 +28,12 @@ const std::filesystem::path kProgramFolder =
 
 // Per gauge: the mean absolute difference per channel in 0-255, the share of pixels with a
 // channel more than 8 apart (what a person could see, when many) and more than 40 apart
-// (glyph and needle edges). Each is a little above the worst frame this page draws.
-constexpr double kMeanTolerance = 1.5;
-constexpr double kBeyondTolerance = 0.03;
-constexpr double kFarTolerance = 0.012;
+// (glyph and needle edges). Each is a little above the worst frame this page draws: a wave
+// whose kept stroke lies half a pixel from its trace, a trail whose ghosts lie a fifth of a
+// pixel from theirs.
+constexpr double kMeanTolerance = 1.95;
+constexpr double kBeyondTolerance = 0.06;
+constexpr double kFarTolerance = 0.014;
 // Interlaced frames erase rows at fractional heights, whose soft edges the engines round
 // differently over the whole picture: half the pixels of such a frame differ a little.
 constexpr double kInterlacedMeanTolerance = 6;
