@@ -5,13 +5,11 @@
 namespace sorvane {
 
 // A rectangle filled with a strip from rowPattern or columnPattern, whose sides stay while its
-// top moves from frame to frame: a bar, its shading, the center fill. Painted by cairo, such a
-// fill composites row by row wherever a side falls inside a pixel, so most of its cost is a
-// pixman call per row. The rows below the top one are the same every frame, so they are made
-// once, with the sides' coverage already applied, and composited as one aligned block; the
+// top moves from frame to frame: a bar, its shading, the center fill. The rows below the top
+// one are the same every frame, so they are made once, the sides' coverage applied by cairo
+// itself, and blended over the picture by a loop of our own that rounds as cairo does; the
 // top row, covered only in part, is filled by cairo as before. Each pixel comes out as the
-// plain fill gives it: the block holds the strip's pixels times cairo's own coverage, which is
-// what the plain fill composites over the picture.
+// plain fill gives it, for less than pixman's blend of a pattern repeated across the fill.
 class BarFill {
 public:
     // Makes the block again unless it was made from the same strip, sides and canvas. The
