@@ -1,5 +1,6 @@
 #include "page/fps_meter.h"
 
+#include "page/bar_fill.h"
 #include "page/js_values.h"
 #include "page/meter_page.h"
 #include "page/needle_blit.h"
@@ -46,6 +47,11 @@ struct GaugePatterns {
     PatternPtr outerShade;
     PatternKey fillKey;
     PatternPtr fill;
+    BarFill innerBarFill;
+    BarFill outerBarFill;
+    BarFill innerShadeFill;
+    BarFill outerShadeFill;
+    BarFill centerFill;
     PatternKey waveKey;
     PatternPtr wave;
 };
@@ -388,21 +394,31 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
             return columnPattern(down.get(), canvas_.height());
         });
     }
+    // Each fill keeps its rows below the top made once; see BarFill.
+    const auto bar = [&](BarFill& fill, double x) {
+        if (bars != nullptr) {
+            fill.prepare(p.bars, x, B, canvas_);
+            fill.fill(canvas_, top, H);
+        }
+    };
     const auto shade = [&](bool isInner, double x) {
         PatternKey& key = isInner ? p.innerShadeKey : p.outerShadeKey;
         PatternPtr& pattern = isInner ? p.innerShade : p.outerShade;
-        return cached(key, pattern, PatternKey{"", "", "", x, B}, [&] {
+        cached(key, pattern, PatternKey{"", "", "", x, B}, [&] {
             const PatternPtr across = linearPattern(
                 x, 0, x + B, 0, {{0, kShadeDark}, {0.5, kShadeClear}, {1, kShadeDark}});
             return rowPattern(across.get(), canvas_.width());
         });
+        BarFill& fill = isInner ? p.innerShadeFill : p.outerShadeFill;
+        fill.prepare(pattern, x, B, canvas_);
+        fill.fill(canvas_, top, H);
     };
     if (inner) {
-        canvas_.fillRect(innerX, top, B, H - top, bars);
-        canvas_.fillRect(innerX, top, B, H - top, shade(true, innerX));
+        bar(p.innerBarFill, innerX);
+        shade(true, innerX);
     }
     if (outer) {
-        canvas_.fillRect(outerX, top, B, H - top, bars);
+        bar(p.outerBarFill, outerX);
     }
     if (fill) {
         const PatternKey key{page_.input(In::showbarsfillcolor), "", "", W, 0};
@@ -427,11 +443,12 @@ void FPSMeter::drawBars(double T, double C, double M, double B, bool inner, bool
                 left = outer ? B : 0;
                 right = inner ? W - B : W;
             }
-            canvas_.fillRect(left, fillTop, right - left, H - fillTop, fillPattern);
+            p.centerFill.prepare(p.fill, left, right - left, canvas_);
+            p.centerFill.fill(canvas_, fillTop, H);
         }
     }
     if (outer) {
-        canvas_.fillRect(outerX, top, B, H - top, shade(false, outerX));
+        shade(false, outerX);
     }
 }
 

@@ -62,6 +62,19 @@ PatternPtr columnPattern(cairo_pattern_t* down, int height) {
     return repeatedStrip(down, 1, height);
 }
 
+PixelSpan pixelSpan(double from, double length, int limit) {
+    if (!std::isfinite(from) || !std::isfinite(length) || limit <= 0) {
+        return {};
+    }
+    // A negative length fills back from `from`, as a canvas rectangle does.
+    const double low = std::clamp(std::floor(std::min(from, from + length)), 0.0, 1.0 * limit);
+    const double high = std::clamp(std::ceil(std::max(from, from + length)), 0.0, 1.0 * limit);
+    if (high <= low) {
+        return {};
+    }
+    return {static_cast<int>(low), static_cast<int>(high - low)};
+}
+
 GaugeCanvas::GaugeCanvas() {
     resize(0, 0);
 }

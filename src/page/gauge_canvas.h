@@ -21,6 +21,15 @@ PatternPtr linearPattern(double x0, double y0, double x1, double y1,
 PatternPtr rowPattern(cairo_pattern_t* across, int width);
 PatternPtr columnPattern(cairo_pattern_t* down, int height);
 
+// The pixels a fill from `from` over `length` touches along one side of a canvas `limit`
+// pixels long, partly covered edge pixels included: first and count, none when outside.
+struct PixelSpan {
+    int first = 0;
+    int count = 0;
+    bool operator==(const PixelSpan&) const = default;
+};
+PixelSpan pixelSpan(double from, double length, int limit);
+
 // What a fill or stroke paints with: a pattern (null: nothing), or a plain color, which
 // cairo takes without a pattern object of the caller's, so a frame allocates none for it.
 struct CanvasPaint {

@@ -2,6 +2,7 @@
 
 #include "page_fixture.h"
 
+#include "page/bar_fill.h"
 #include "page/gauge_canvas.h"
 #include "page/needle_blit.h"
 #include "page/needle_sprites.h"
@@ -398,6 +399,71 @@ BlitComparison compareBlit(cairo_surface_t* image, const RotatedImage& place, in
     }
     result.meanDifference = result.touched > 0 ? sum / (4.0 * result.touched) : 0;
     return result;
+}
+
+TEST(GaugeCanvasTest, APixelSpanHoldsEveryPixelAFillTouches) {
+    const struct {
+        double from;
+        double length;
+        PixelSpan expected;
+    } cases[] = {
+        {0, 10, {0, 10}},    {79.85, 10.3, {79, 12}}, {2.5, 0.2, {2, 1}},        {5, 0, {}},
+        {20, -4.5, {15, 5}}, {-3.2, 5, {0, 2}},       {95.5, 10, {95, 5}},       {100, 3, {}},
+        {NAN, 3, {}},        {1, INFINITY, {}},       {-1e300, 2e300, {0, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " + " + std::to_string(c.length));
+        const PixelSpan span = pixelSpan(c.from, c.length, 100);
+        EXPECT_EQ(span.first, c.expected.first);
+        EXPECT_EQ(span.count, c.expected.count);
+    }
+}
+
+// A fill with its whole rows made once paints what cairo's fill with the strip paints, over a
+// picture, wherever the sides and the top fall within their pixels and as the top moves.
+TEST(BarFillTest, PaintsWhatThePlainFillPaints) {
+    constexpr int kSide = 60;
+    const PatternPtr down = linearPattern(
+        0, 0, 0, kSide, {{0, {255, 0, 0, 1}}, {0.5, {255, 128, 0, 0.8}}, {1, {0, 255, 0, 1}}});
+    const PatternPtr across =
+        linearPattern(3.3, 0, 41.7, 0, {{0, {0, 0, 0, 0.5}}, {1, {135, 3, 255, 0.1}}});
+    const PatternPtr strips[] = {columnPattern(down.get(), kSide), rowPattern(across.get(), kSide)};
+    const struct {
+        double x;
+        double width;
+    } sides[] = {{0, 10}, {49.85, 10.15}, {3.7, 10.6}, {12.5, -7.25}, {-2.5, 6}, {55.5, 10}};
+    const struct {
+        double top;
+        double bottom;
+    } spans[] = {{7.4, 60},    {0, 60},      {23, 60}, {59.6, 60}, {-4, 60},
+                 {12.2, 44.7}, {30.3, 30.8}, {70, 60}, {40, 12.5}};
+    const SurfacePtr background =
+        adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide));
+    cairo_t* paint = cairo_create(background.get());
+    cairo_set_source_rgba(paint, 0.2, 0.4, 0.9, 0.6);
+    cairo_paint(paint);
+    cairo_destroy(paint);
+    GaugeCanvas plain;
+    GaugeCanvas made;
+    plain.resize(kSide, kSide);
+    made.resize(kSide, kSide);
+    for (const PatternPtr& strip : strips) {
+        // One fill through every case, as a gauge keeps its own while the bars' width changes.
+        BarFill fill;
+        for (const auto& side : sides) {
+            for (const auto& span : spans) {
+                SCOPED_TRACE(std::to_string(side.x) + " + " + std::to_string(side.width) +
+                             ", rows " + std::to_string(span.top) + " to " +
+                             std::to_string(span.bottom));
+                plain.paintCopy(background.get());
+                plain.fillRect(side.x, span.top, side.width, span.bottom - span.top, strip.get());
+                made.paintCopy(background.get());
+                fill.prepare(strip, side.x, side.width, made);
+                fill.fill(made, span.top, span.bottom);
+                EXPECT_EQ(worstChannelDifference(made.surface(), plain.surface()), 0);
+            }
+        }
+    }
 }
 
 TEST(NeedleBlitTest, DrawsWhatCairoDrawsOfTheTurnedImage) {
