@@ -50,24 +50,21 @@ inline __m128i scaledWords(__m128i x, __m128i f) {
 }
 
 // overPixel() for two pixels widened to 16-bit lanes; a sum past 255 is left for the packing
-// to saturate.
+// to saturate. 255 - alpha is alpha's bits flipped, which needs no copy of a constant.
 inline __m128i overWords(__m128i source, __m128i dest) {
-    __m128i alpha = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
-    alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    __m128i inverse = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
+    inverse =
+        _mm_xor_si128(_mm_shufflehi_epi16(inverse, _MM_SHUFFLE(3, 3, 3, 3)), _mm_set1_epi16(0xff));
     return _mm_add_epi16(source, scaledWords(dest, inverse));
 }
 
-template <bool Weighted, bool Onto>
-inline __m128i blendWords(__m128i face, __m128i lit, __m128i weight, __m128i dest) {
+// The face under the lit face, with Onto over the pixels already there, saturated as the
+// face's own paint would have stored it.
+template <bool Onto> inline __m128i belowWords(__m128i face, __m128i dest) {
     if constexpr (Onto) {
-        // Saturated here as the face's own paint would have stored it.
-        face = _mm_min_epi16(overWords(face, dest), _mm_set1_epi16(255));
+        return _mm_min_epi16(overWords(face, dest), _mm_set1_epi16(255));
     }
-    if constexpr (Weighted) {
-        lit = scaledWords(lit, weight);
-    }
-    return overWords(lit, face);
+    return face;
 }
 
 template <bool Weighted, bool Onto>
@@ -75,24 +72,42 @@ void blendRun(const std::uint32_t* face, const std::uint32_t* lit, std::uint32_t
               std::uint32_t* dest, int count) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i factor = _mm_set1_epi16(static_cast<short>(weight));
+    // Over an opaque lit pixel, weighted, the face keeps the same share everywhere.
+    const __m128i faceShare = _mm_set1_epi16(static_cast<short>(255 - weight));
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(face + i));
         const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit + i));
         auto* at = reinterpret_cast<__m128i*>(dest + i);
-        // Where the lit face has nothing, the face alone is what the pixels get.
-        const bool unlit = _mm_movemask_epi8(_mm_cmpeq_epi32(above, zero)) == 0xffff;
-        if (!Onto && unlit) {
-            _mm_storeu_si128(at, below);
+        // Lit faces are opaque nearly everywhere: there the blend is a plain mix of the two,
+        // with no alpha to spread across each pixel's channels.
+        const bool opaque =
+            _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(above, alphas), alphas)) == 0xffff;
+        if (!Weighted && opaque) {
+            _mm_storeu_si128(at, above);
             continue;
         }
         const __m128i to = Onto ? _mm_loadu_si128(at) : zero;
-        const __m128i low = blendWords<Weighted, Onto>(_mm_unpacklo_epi8(below, zero),
-                                                       _mm_unpacklo_epi8(above, zero), factor,
-                                                       _mm_unpacklo_epi8(to, zero));
-        const __m128i high = blendWords<Weighted, Onto>(_mm_unpackhi_epi8(below, zero),
-                                                        _mm_unpackhi_epi8(above, zero), factor,
-                                                        _mm_unpackhi_epi8(to, zero));
+        const __m128i belowLow =
+            belowWords<Onto>(_mm_unpacklo_epi8(below, zero), _mm_unpacklo_epi8(to, zero));
+        const __m128i belowHigh =
+            belowWords<Onto>(_mm_unpackhi_epi8(below, zero), _mm_unpackhi_epi8(to, zero));
+        __m128i aboveLow = _mm_unpacklo_epi8(above, zero);
+        __m128i aboveHigh = _mm_unpackhi_epi8(above, zero);
+        if constexpr (Weighted) {
+            aboveLow = scaledWords(aboveLow, factor);
+            aboveHigh = scaledWords(aboveHigh, factor);
+        }
+        __m128i low;
+        __m128i high;
+        if (opaque) {
+            low = _mm_add_epi16(aboveLow, scaledWords(belowLow, faceShare));
+            high = _mm_add_epi16(aboveHigh, scaledWords(belowHigh, faceShare));
+        } else {
+            low = overWords(aboveLow, belowLow);
+            high = overWords(aboveHigh, belowHigh);
+        }
         _mm_storeu_si128(at, _mm_packus_epi16(low, high));
     }
     for (; i < count; ++i) {
