@@ -19,8 +19,8 @@ std::uint32_t* pixels(cairo_surface_t* surface, int y) {
 }
 
 // Valid premultiplied pixels (no channel above its alpha): every other row opaque, as most
-// of a face is; in the others a quarter transparent, a quarter opaque, the rest partly
-// transparent.
+// of a face is; in the others runs of four opaque pixels between runs of twelve of which a
+// quarter are transparent, a quarter opaque, the rest partly transparent.
 SurfacePtr randomImage(int width, int height, std::uint32_t seed) {
     SurfacePtr image = adoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     const auto next = [&seed] {
@@ -30,7 +30,7 @@ SurfacePtr randomImage(int width, int height, std::uint32_t seed) {
     cairo_surface_flush(image.get());
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t kind = y % 2 == 0 ? 1 : next() % 4;
+            const std::uint32_t kind = y % 2 == 0 || x % 16 < 4 ? 1 : next() % 4;
             const std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : next() % 256;
             std::uint32_t pixel = alpha << 24;
             for (const int shift : {0, 8, 16}) {
