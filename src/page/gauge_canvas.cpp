@@ -235,8 +235,16 @@ void GaugeCanvas::paintCopies(cairo_surface_t* below, cairo_surface_t* above, do
                                                 static_cast<std::ptrdiff_t>(y) *
                                                     cairo_image_surface_get_stride(surface));
     };
-    for (int y = 0; y < height_; ++y) {
-        blendFaces(row(below, y), row(above, y), weight, row(surface_.get(), y), width_, onto);
+    // Rows that follow on without a gap are one run: each row's end off the blend's groups of
+    // four would otherwise take the pixel-by-pixel path.
+    const int packed = width_ * 4;
+    const bool contiguous = cairo_image_surface_get_stride(below) == packed &&
+                            cairo_image_surface_get_stride(above) == packed &&
+                            cairo_image_surface_get_stride(surface_.get()) == packed;
+    const int rows = contiguous ? 1 : height_;
+    const int run = contiguous ? width_ * height_ : width_;
+    for (int y = 0; y < rows; ++y) {
+        blendFaces(row(below, y), row(above, y), weight, row(surface_.get(), y), run, onto);
     }
     cairo_surface_mark_dirty(surface_.get());
     clear_ = false;

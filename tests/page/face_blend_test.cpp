@@ -78,13 +78,16 @@ TEST(FaceBlendTest, OnePassPaintsWhatCairosTwoPaintsDo) {
     for (int hundredths = 1; hundredths < 100; ++hundredths) {
         alphas.push_back(hundredths / 100.0);
     }
+    // Pictures wider than the canvas are blended row by row.
     const struct {
         int width;
         int height;
-    } sizes[] = {{1, 1}, {3, 2}, {4, 3}, {7, 3}, {37, 5}, {64, 2}};
+        int wider;
+    } sizes[] = {{1, 1, 0}, {3, 2, 0}, {4, 3, 0}, {7, 3, 0}, {37, 5, 0}, {64, 2, 0}, {13, 4, 3}};
     for (const auto& size : sizes) {
-        const SurfacePtr face = randomImage(size.width, size.height, 7 + size.width);
-        const SurfacePtr lit = randomImage(size.width, size.height, 911 + size.height);
+        const int pictureWidth = size.width + size.wider;
+        const SurfacePtr face = randomImage(pictureWidth, size.height, 7 + size.width);
+        const SurfacePtr lit = randomImage(pictureWidth, size.height, 911 + size.height);
         for (const Before before : {Before::Fresh, Before::ClearedAfterDrawing, Before::DrawnOn}) {
             for (const double alpha : alphas) {
                 SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
