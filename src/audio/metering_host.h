@@ -22,10 +22,6 @@ public:
     // Sets the opacity option (always 25 to 255 here), which the window then takes.
     virtual void setOpacity(int value) = 0;
 
-    // Runs one turn of the main loop without blocking (g_main_context_iteration with
-    // may_block false), so the page draws and its timers run before the next tick.
-    virtual void processPendingEvents() = 0;
-
     // Stops the ticks until resumeTicks(); the loop rests so while the sound is silent and
     // nothing else needs it.
     virtual void pauseTicks() = 0;

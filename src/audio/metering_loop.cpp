@@ -3,11 +3,10 @@
 #include "audio/current_level.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <string>
+#include <optional>
 
 namespace sorvane {
 
@@ -17,23 +16,6 @@ constexpr int kOpacityMin = 25;
 constexpr int kOpacityMax = 255;
 // Zero readings after the first one that are still poked.
 constexpr std::int16_t kSilencePokes = 100;
-
-// The page reads numbers with a period, whatever the locale.
-std::string levelText(float level) {
-    char buffer[128];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, level, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 } // namespace
 
@@ -60,9 +42,8 @@ void MeteringLoop::tick() {
     if (host_.cycleOpacity()) {
         cycleOpacity(gain, left);
     }
-    meterChannel(left_, left, "VU");
-    meterChannel(right_, right, "VU2");
-    host_.processPendingEvents();
+    meterChannel(left_, left, 0);
+    meterChannel(right_, right, 1);
     restIfSilent();
 }
 
@@ -96,18 +77,11 @@ float MeteringLoop::peak(int channel) {
 }
 
 double MeteringLoop::gainFactor() const {
-    const auto text = page_.value("autogain");
-    if (!text) {
+    const std::optional<double> ceiling = page_.gainCeiling();
+    if (!ceiling || *ceiling == 0.0) {
         return 0.0;
     }
-    const std::string_view number = trimmed(*text);
-    double ceiling = 0.0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), ceiling);
-    if (result.ec != std::errc() || result.ptr != number.data() + number.size() ||
-        !std::isfinite(ceiling) || ceiling == 0.0) {
-        return 0.0;
-    }
-    return 100.0 / ceiling;
+    return 100.0 / *ceiling;
 }
 
 void MeteringLoop::cycleOpacity(double gain, float leftPeak) {
@@ -136,7 +110,7 @@ void MeteringLoop::cycleOpacity(double gain, float leftPeak) {
     host_.setOpacity(std::clamp<int>(opacity_, kOpacityMin, kOpacityMax));
 }
 
-void MeteringLoop::meterChannel(ChannelSilence& silence, float peak, std::string_view input) {
+void MeteringLoop::meterChannel(ChannelSilence& silence, float peak, int gauge) {
     const bool zero = peak == 0.0f;
     bool poke = true;
     if (silence.previousWasZero && zero) {
@@ -150,7 +124,7 @@ void MeteringLoop::meterChannel(ChannelSilence& silence, float peak, std::string
     }
     silence.previousWasZero = zero;
     if (poke) {
-        page_.poke(input, levelText(100.0f * peak));
+        page_.showLevel(gauge, 100.0f * peak);
     }
 }
 

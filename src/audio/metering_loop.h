@@ -10,10 +10,12 @@
 
 namespace sorvane {
 
-// The meter's heartbeat, one tick per Timer1 tick: reads both channels' peaks, pokes them
-// into the page inputs VU and VU2, keeps the current level and drives the opacity cycle.
-// A channel that has read exactly zero 101 times in a row is no longer poked, so the
-// page's own idle animation can take over, until it reads something again.
+// The meter's heartbeat, one tick per Timer1 tick: reads both channels' peaks, hands them to
+// the page's gauges as the levels of the page inputs VU and VU2, keeps the current level and drives
+// the opacity cycle. A channel that has read exactly zero 101 times in a row is no longer poked, so
+// the page's own idle animation can take over, until it reads something again. The tick returns to
+// the main loop as soon as it has poked: the page paints when the window next draws, and its timers
+// run from the main loop between ticks.
 //
 // Once neither channel is poked any more and the opacity cycle is off, a tick would only read
 // zeros: the loop pauses the ticks and has the meter wake it when sound comes back.
@@ -38,7 +40,7 @@ private:
     float peak(int channel);
     double gainFactor() const;
     void cycleOpacity(double gain, float leftPeak);
-    void meterChannel(ChannelSilence& silence, float peak, std::string_view input);
+    void meterChannel(ChannelSilence& silence, float peak, int gauge);
     void restIfSilent();
 
     PageAccess& page_;

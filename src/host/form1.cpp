@@ -132,12 +132,11 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch)
     });
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
-    // The view's own repaint follows every frame; the input shape follows at its own pace.
-    const auto viewFrame = meterPage.onFrame;
-    meterPage.onFrame = [this, viewFrame](int gauge) {
+    // The view paints the canvases as it draws; the input shape follows at its own pace.
+    WebBrowser1.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>&) {
         pageDrawn_ = true;
-        viewFrame(gauge);
-    };
+        return false;
+    });
 
     // Created with a caption and sizing border, as the load expects.
     set_decorated(true);

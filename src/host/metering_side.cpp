@@ -1,7 +1,5 @@
 #include "host/metering_side.h"
 
-#include <glib.h>
-
 #include <utility>
 
 namespace sorvane {
@@ -25,10 +23,6 @@ void MeteringSide::start() {
 void MeteringSide::stop() {
     running_ = false;
     ticks_.setEnabled(false);
-}
-
-void MeteringSide::processPendingEvents() {
-    g_main_context_iteration(nullptr, FALSE);
 }
 
 void MeteringSide::resumeTicks() {

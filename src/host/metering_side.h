@@ -27,7 +27,6 @@ public:
     int cycleLowerBound() const override { return options_.options().cycleLow; }
     int cycleUpperBound() const override { return options_.options().cycleHigh; }
     void setOpacity(int value) override { options_.set(Setting::Opacity, value); }
-    void processPendingEvents() override;
     void pauseTicks() override { ticks_.setEnabled(false); }
     // Woken by the sound itself or by the opacity cycle: ticks at once, as waiting for the
     // next tick would only add to the lag.

@@ -73,7 +73,10 @@ std::optional<std::string> linkToFollow(std::string_view text) {
 PageView::PageView(MeterPage& page) : page_(page) {
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
                Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
-    page_.onFrame = [this](int gauge) { canvasDrawn(gauge); };
+    // A canvas is painted when the window next draws it, at most once a frame of the window's
+    // frame clock however often the meter steps; a step that changes nothing shows asks for
+    // nothing.
+    page_.onPaintNeeded = [this](int gauge) { canvasChanged(gauge); };
     page_.onCanvasResized = [this] { queue_draw(); };
     page_.onPlayControlsChanged = [this] { queue_draw(); };
 }
@@ -85,7 +88,7 @@ void PageView::acceptDrops(Gtk::Widget& target) {
                          Gdk::ACTION_COPY | Gdk::ACTION_LINK | Gdk::ACTION_MOVE);
 }
 
-void PageView::canvasDrawn(int gauge) {
+void PageView::canvasChanged(int gauge) {
     const PageRect box = page_.canvasRect(gauge);
     if (box.width > 0 && box.height > 0) {
         queue_draw_area(static_cast<int>(box.x), static_cast<int>(box.y),
@@ -96,6 +99,7 @@ void PageView::canvasDrawn(int gauge) {
 
 bool PageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cairo_t* c = cr->cobj();
+    page_.paint();
     // The window below is cleared to transparent, so a copy is what painting over it gives.
     cairo_save(c);
     cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);

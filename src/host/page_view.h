@@ -41,7 +41,7 @@ private:
     template <typename PointerEvent>
     void send(const char* kind, const PointerEvent& event, double deltaY = 0);
     void follow(std::string_view text);
-    void canvasDrawn(int gauge);
+    void canvasChanged(int gauge);
 
     MeterPage& page_;
     // The second press of a double-click: the double-click follows its release.

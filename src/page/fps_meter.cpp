@@ -78,8 +78,12 @@ void FPSMeter::resize() {
     canvas_.resize(width, height);
     // The wave never holds more than one entry per pixel of width, plus the newest.
     if (std::isfinite(width) && width > 0) {
-        peakhistory.reserve(static_cast<std::size_t>(std::min(width, kMaxWaveHistory)) + 2);
+        const auto entries = static_cast<std::size_t>(std::min(width, kMaxWaveHistory)) + 2;
+        peakhistory.reserve(entries);
+        paintedWave_.reserve(entries);
     }
+    // The resized canvas holds nothing yet.
+    invalidate();
     if (page_.onCanvasResized) {
         page_.onCanvasResized();
     }
@@ -88,15 +92,12 @@ void FPSMeter::resize() {
 
 void FPSMeter::draw() {
     PageGlobals& g = page_.globals;
-    const double W = width;
-    const double H = height;
     const double s = g.vuscale;
     const double T = fpsMeterTargetValue;
     // A target that does not convert ends the frame before it changes anything.
     if (std::isnan(T)) {
         return;
     }
-    const std::int64_t started = statisticsClockNs();
 
     // A needle drawn longer than its image swings through a proportionally smaller angle.
     const double heightPercent = jsParseInt(page_.input(In::showneedleheight));
@@ -144,6 +145,112 @@ void FPSMeter::draw() {
     if (C > T) {
         anileft = jsMin(V * jsRoundTo(std::fabs(C - T) / M, 2), V / 2);
     }
+    paintTarget_ = T;
+    paintCurrent_ = C;
+    paintCeiling_ = M;
+    stepPeak(T, M);
+    if (page_.on(In::showpeakwave)) {
+        stepWave(T, M);
+    }
+    // The interlaced rows alternate from frame to frame of the meter.
+    if (page_.input(In::showinterlacedsmooth) == "1") {
+        interlaceswitch = !interlaceswitch;
+    }
+
+    silence(T);
+
+    if (g.showvolchange || g.showboostchange) {
+        const std::string gain = jsToFixed((110 - g.fpsMeterMaxValue) / 10, 1);
+        if (jsNumber(gain) == 1) {
+            g.gaintextval = g.requestgainoff ? "Gain OFF " : "Gain +1.0";
+        } else {
+            g.gaintextval = "Gain +" + gain;
+        }
+    }
+    // The gauges' copies hold all a still face needs: the full-size images go after the
+    // first step of both gauges, which makes the copies first.
+    page_.releaseScaledImages();
+    SorvanePageStatistics& statistics = *sorvane_page_statistics();
+    statistics.steps[fpsMeterisRight ? 1 : 0]++;
+    if (look() != painted_ || waveTrace_.start != paintedWaveStart_ ||
+        waveTrace_.heights != paintedWave_) {
+        requestPaint();
+    }
+    if (page_.onFrame) {
+        page_.onFrame(fpsMeterisRight ? 1 : 0);
+    }
+}
+
+FPSMeter::Look FPSMeter::look() const {
+    const PageGlobals& g = page_.globals;
+    Look look;
+    look.target = paintTarget_;
+    look.current = paintCurrent_;
+    look.ceiling = paintCeiling_;
+    look.shake = anileft;
+    // The held peak falls on for ever once it is out of sight above or below the bars.
+    const bool bars = page_.on(In::showbarsinner) || page_.on(In::showbarsouter);
+    const double y = peakY(paintCeiling_);
+    const double reach = 10 * g.vuscale;
+    if (peakFalling_ && bars && page_.on(In::showpeakdrop) && y > -reach && y < height + reach) {
+        look.peak = lastpeak;
+        look.peakFalling = true;
+    } else {
+        look.peak = 0;
+    }
+    look.interlace = interlaceswitch;
+    look.showVolume = g.showvolchange;
+    look.showGain = g.showboostchange;
+    // The clock's texts change once a second; the page's wall clock is read only where one
+    // shows.
+    if (g.showvolchange || page_.on(In::showdate)) {
+        const std::int64_t wall = page_.clock().wallTimeMs();
+        look.clockSecond = wall >= 0 ? wall / 1000 : (wall - 999) / 1000;
+    }
+    if (g.showvolchange || g.showboostchange) {
+        look.gainText = g.gaintextval;
+    }
+    return look;
+}
+
+void FPSMeter::invalidate() {
+    painted_ = Look{};
+    // Without a view to tell, the next step paints.
+    if (page_.onPaintNeeded && !paintPending_) {
+        paintPending_ = true;
+        page_.onPaintNeeded(fpsMeterisRight ? 1 : 0);
+    }
+}
+
+// A view that shows the canvas is told and paints it when it next draws, however many steps
+// come before; without one, the step paints at once.
+void FPSMeter::requestPaint() {
+    if (!page_.onPaintNeeded) {
+        paintPending_ = true;
+        paint();
+        return;
+    }
+    if (!paintPending_) {
+        paintPending_ = true;
+        page_.onPaintNeeded(fpsMeterisRight ? 1 : 0);
+    }
+}
+
+void FPSMeter::paint() {
+    if (!paintPending_) {
+        return;
+    }
+    paintPending_ = false;
+    painted_ = look();
+    paintedWaveStart_ = waveTrace_.start;
+    paintedWave_ = waveTrace_.heights;
+    const std::int64_t started = statisticsClockNs();
+    const double W = width;
+    const double H = height;
+    const double s = page_.globals.vuscale;
+    const double T = paintTarget_;
+    const double C = paintCurrent_;
+    const double M = paintCeiling_;
 
     canvas_.clear();
     prepareLayers();
@@ -158,13 +265,13 @@ void FPSMeter::draw() {
     const double innerX = fpsMeterisRight ? 0 : W - B;
     const double outerX = fpsMeterisRight ? W - B : 0;
     drawBars(T, C, M, B, inner, outer, innerX, outerX);
-    drawPeak(T, M, B, inner, outer, innerX, outerX);
+    drawPeak(M, B, inner, outer, innerX, outerX);
     drawNeedle(T, C, M);
 
     // The flash is a wash whose strength is the needle's lag behind its target.
     const double flash = jsMin(0.1, jsMax(0, jsRoundTo(std::fabs(C - T) / M, 2)));
     if (page_.on(In::showpeakwave)) {
-        drawWave(T, M);
+        strokeWave(T, M);
     }
     if (showGauge && page_.on(In::showflash) && flash > 0) {
         if (const auto color = colorOf(page_, In::flashcolor, flash)) {
@@ -182,25 +289,9 @@ void FPSMeter::draw() {
     drawLamp();
     drawReadout();
 
-    silence(T);
-
-    if (g.showvolchange || g.showboostchange) {
-        const std::string gain = jsToFixed((110 - g.fpsMeterMaxValue) / 10, 1);
-        if (jsNumber(gain) == 1) {
-            g.gaintextval = g.requestgainoff ? "Gain OFF " : "Gain +1.0";
-        } else {
-            g.gaintextval = "Gain +" + gain;
-        }
-    }
-    // The gauges' copies hold all a still face needs: the full-size images go after the
-    // first frame both gauges have drawn.
-    page_.releaseScaledImages();
     SorvanePageStatistics& statistics = *sorvane_page_statistics();
     statistics.frames[fpsMeterisRight ? 1 : 0]++;
     statistics.drawNanoseconds += static_cast<std::uint64_t>(statisticsClockNs() - started);
-    if (page_.onFrame) {
-        page_.onFrame(fpsMeterisRight ? 1 : 0);
-    }
 }
 
 // Silence: after two silent frames the needle drops to rest, and once both gauges are silent
@@ -388,14 +479,21 @@ void FPSMeter::drawReadout() {
 }
 
 // The held peak falls by a hundredth of the ceiling per frame and shows only while falling.
-void FPSMeter::drawPeak(double T, double M, double B, bool inner, bool outer, double innerX,
-                        double outerX) {
-    const bool falling = T < lastpeak;
-    if (falling) {
+void FPSMeter::stepPeak(double T, double M) {
+    peakFalling_ = T < lastpeak;
+    if (peakFalling_) {
         lastpeak = lastpeak - M / 100;
     } else {
         lastpeak = T;
     }
+}
+
+double FPSMeter::peakY(double M) const {
+    return (height + M / 100) * (M - lastpeak) / M;
+}
+
+void FPSMeter::drawPeak(double M, double B, bool inner, bool outer, double innerX, double outerX) {
+    const bool falling = peakFalling_;
     // While the peak holds the marker is fully transparent, so nothing is stroked.
     if (!falling || (!inner && !outer) || !page_.on(In::showpeakdrop)) {
         return;
@@ -404,7 +502,7 @@ void FPSMeter::drawPeak(double T, double M, double B, bool inner, bool outer, do
     if (!color) {
         return;
     }
-    const double y = (height + M / 100) * (M - lastpeak) / M;
+    const double y = peakY(M);
     canvas_.setLineWidth(10 * page_.globals.vuscale);
     canvas_.beginPath();
     if (inner) {
@@ -477,6 +575,11 @@ void FPSMeter::drawNeedle(double T, double C, double M) {
 // The newest level sits at the inner edge and older ones follow every 50 s + 1 pixels toward
 // the outer edge, so the trace scrolls away from the middle by one step per frame.
 void FPSMeter::drawWave(double T, double M) {
+    stepWave(T, M);
+    strokeWave(T, M);
+}
+
+void FPSMeter::stepWave(double T, double M) {
     const double W = width;
     const double H = height;
     const bool isRight = fpsMeterisRight;
@@ -485,29 +588,15 @@ void FPSMeter::drawWave(double T, double M) {
     }
     const double y = jsMax(0, H - (T / M) * H);
     peakhistory.push_back(y);
-    const double A = 0.5 + T / (3 * M);
-    GaugePatterns& p = *patterns_;
-    const PatternKey key{page_.input(In::peakwavecolor), "", "", W, A};
-    cairo_pattern_t* style = cached(p.waveKey, p.wave, key, [&]() -> PatternPtr {
-        const auto faint = colorOf(page_, In::peakwavecolor, 0.1);
-        const auto strong = colorOf(page_, In::peakwavecolor, A);
-        const auto none = colorOf(page_, In::peakwavecolor, 0);
-        if (!faint || !strong || !none) {
-            return nullptr;
-        }
-        PatternPtr gradient =
-            isRight ? linearPattern(W, 0, 0, 0, {{0, *faint}, {0.9, *strong}, {1, *none}})
-                    : linearPattern(W, 0, 0, 0, {{0, *none}, {0.1, *strong}, {1, *faint}});
-        // The gradient varies across only: one row of it, repeated down, composites far
-        // faster than a gradient evaluated at every pixel the stroke's extents cover.
-        return rowPattern(gradient.get(), canvas_.width());
-    });
-    canvas_.setLineWidth(jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale);
+    // The stroke's width as the paint sets it; one that does not convert leaves the canvas's
+    // last one.
+    const double waveWidth = jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale;
+    const bool usable = std::isfinite(waveWidth) && waveWidth > 0;
     WaveTrace& trace = waveTrace_;
     trace.width = canvas_.width();
     trace.height = canvas_.height();
     trace.isRight = isRight;
-    trace.lineWidth = canvas_.lineWidth();
+    trace.lineWidth = usable ? waveWidth : canvas_.lineWidth();
     trace.start = lastlinex;
     trace.spacing = 50 * page_.globals.vuscale + 1;
     trace.heights.clear();
@@ -516,7 +605,7 @@ void FPSMeter::drawWave(double T, double M) {
     // The trace runs outward from the middle, so once a point lies further beyond the canvas
     // than any line join can reach back, the rest of the trace is out of sight and only
     // moves the next frame's start.
-    const double reach = W + canvas_.lineWidth() * 10;
+    const double reach = W + trace.lineWidth * 10;
     bool tracing = true;
     // The history holds one entry per pixel of width; a gauge of absurd width (its canvas is
     // cut to a sane size anyway) must not make it grow without end.
@@ -535,9 +624,35 @@ void FPSMeter::drawWave(double T, double M) {
             peakhistory.erase(peakhistory.begin());
         }
     }
+    // The kept coverage scrolls with every step, so a paint that comes only every few steps
+    // shows it as painting at every step would.
+    waveCoverage_ = waveStrip_.update(trace);
+}
+
+void FPSMeter::strokeWave(double T, double M) {
+    const double W = width;
+    const bool isRight = fpsMeterisRight;
+    const double A = 0.5 + T / (3 * M);
+    GaugePatterns& p = *patterns_;
+    const PatternKey key{page_.input(In::peakwavecolor), "", "", W, A};
+    cairo_pattern_t* style = cached(p.waveKey, p.wave, key, [&]() -> PatternPtr {
+        const auto faint = colorOf(page_, In::peakwavecolor, 0.1);
+        const auto strong = colorOf(page_, In::peakwavecolor, A);
+        const auto none = colorOf(page_, In::peakwavecolor, 0);
+        if (!faint || !strong || !none) {
+            return nullptr;
+        }
+        PatternPtr gradient =
+            isRight ? linearPattern(W, 0, 0, 0, {{0, *faint}, {0.9, *strong}, {1, *none}})
+                    : linearPattern(W, 0, 0, 0, {{0, *none}, {0.1, *strong}, {1, *faint}});
+        // The gradient varies across only: one row of it, repeated down, composites far
+        // faster than a gradient evaluated at every pixel the stroke's extents cover.
+        return rowPattern(gradient.get(), canvas_.width());
+    });
+    canvas_.setLineWidth(jsNumber(page_.input(In::peakwavewidth)) * page_.globals.vuscale);
+    const WaveTrace& trace = waveTrace_;
     // The trace's first point is where it starts, twice: once to begin, once as its own end.
-    cairo_surface_t* coverage = waveStrip_.update(trace);
-    if (coverage == nullptr || style == nullptr || !std::isfinite(trace.start) ||
+    if (waveCoverage_ == nullptr || style == nullptr || !std::isfinite(trace.start) ||
         !std::isfinite(trace.spacing)) {
         return;
     }
@@ -545,7 +660,7 @@ void FPSMeter::drawWave(double T, double M) {
     cairo_t* cr = canvas_.context();
     cairo_save(cr);
     cairo_set_source(cr, style);
-    cairo_mask_surface(cr, coverage, 0, 0);
+    cairo_mask_surface(cr, waveCoverage_, 0, 0);
     cairo_restore(cr);
 }
 
@@ -571,14 +686,8 @@ void FPSMeter::drawOverlay() {
             return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
         });
     }
-    int e = 0;
-    if (!interlaceswitch) {
-        e = 1;
-        interlaceswitch = true;
-    } else {
-        e = 0;
-        interlaceswitch = false;
-    }
+    // The step turned the switch on for the frames that start with a skipped row.
+    int e = interlaceswitch ? 1 : 0;
     if (!color) {
         return;
     }

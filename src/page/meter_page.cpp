@@ -52,6 +52,7 @@ MeterPage::MeterPage(std::filesystem::path folder, PageClock& clock)
     for (const InputSpec& spec : kPageInputs) {
         values_[static_cast<std::size_t>(spec.input)] = std::string(spec.initial);
     }
+    gainCeiling_ = inputNumber(input(In::autogain));
     playControls_[0] = {"playpause", 50, 25, nullptr, 0, 0, false, false};
     playControls_[1] = {"prev", 25, 25, nullptr, 0, 0, false, false};
     playControls_[2] = {"next", 25, 25, nullptr, 0, 0, false, false};
@@ -92,7 +93,7 @@ bool MeterPage::setValue(std::string_view id, std::string_view value) {
     if (!loaded_ || !input) {
         return false;
     }
-    write(*input, std::string(value));
+    write(*input, value);
     if (*input == In::maskcolor) {
         keyColor_ = lowered(value);
     }
@@ -100,6 +101,39 @@ bool MeterPage::setValue(std::string_view id, std::string_view value) {
         images.smooth = value == "1";
     }
     return true;
+}
+
+void MeterPage::write(In id, std::string_view value) {
+    std::string& stored = values_[static_cast<std::size_t>(id)];
+    if (stored == value) {
+        return;
+    }
+    stored = value;
+    if (id == In::autogain) {
+        gainCeiling_ = inputNumber(stored);
+    }
+    // A level shows only once its click steps the gauge, and the ceiling the gauges write
+    // back shows through their state; every other input shows as it is written (the host's
+    // lamps and readouts often while the needles rest).
+    if (id != In::VU && id != In::VU2 && id != In::autogain) {
+        invalidateGauges();
+    }
+}
+
+void MeterPage::invalidateGauges() {
+    for (FPSMeter* meter : {fpsMeter.get(), fpsMeter2.get()}) {
+        if (meter != nullptr) {
+            meter->invalidate();
+        }
+    }
+}
+
+void MeterPage::paint() {
+    for (FPSMeter* meter : {fpsMeter.get(), fpsMeter2.get()}) {
+        if (meter != nullptr) {
+            meter->paint();
+        }
+    }
 }
 
 bool MeterPage::click(std::string_view id) {
@@ -158,6 +192,8 @@ bool MeterPage::setBodyBackground(std::string_view color) {
     }
     bodyBackground_ = std::string(color);
     keyColor_ = lowered(color);
+    // The interlaced rows erase where they are painted in the key color.
+    invalidateGauges();
     return true;
 }
 
@@ -187,10 +223,14 @@ void MeterPage::runClick(In input) {
                          : input == In::VUPNGgw       ? globals.Gaugewidth
                                                       : globals.Gaugeheight;
         target = number;
+        invalidateGauges();
         break;
     }
     case In::changeskin:
         changeskinfunc(value);
+        // The images a paint brings back for a new size are the same skin's; only a skin
+        // chosen anew changes what the gauges show.
+        invalidateGauges();
         break;
     case In::forceautogainrecalc:
         globals.fpsMeterMaxValue = 1;
@@ -207,12 +247,16 @@ void MeterPage::runClick(In input) {
 }
 
 void MeterPage::incrementVU(std::string_view pcent) {
-    countLevel(jsNumber(pcent));
+    levelLeft(jsNumber(pcent));
+}
+
+void MeterPage::levelLeft(double level) {
+    countLevel(level);
     stopscreensaverend();
-    soundEndsMouseFollow(pcent);
+    soundEndsMouseFollow(level);
     if (!globals.mousemoving && fpsMeter) {
-        globals.reallefttarget = jsNumber(pcent);
-        fpsMeter->fpsMeterTargetValue = jsNumber(pcent);
+        globals.reallefttarget = level;
+        fpsMeter->fpsMeterTargetValue = level;
         fpsMeter->draw();
     }
 }
@@ -220,10 +264,31 @@ void MeterPage::incrementVU(std::string_view pcent) {
 // The needles follow the pointer only while there is nothing to show: a pointer that came
 // over the gauges in a silence (a pause, a stalled server) and stays there must not hold the
 // music off them until it leaves.
-void MeterPage::soundEndsMouseFollow(std::string_view pcent) {
-    if (jsNumber(pcent) > 0) {
+void MeterPage::soundEndsMouseFollow(double level) {
+    if (level > 0) {
         globals.mousemoving = false;
     }
+}
+
+bool MeterPage::showLevel(int gauge, float percent) {
+    if (!loaded_) {
+        return false;
+    }
+    // The input keeps the level's text for the clock's refresh and the host's reads; the
+    // gauge takes the number that text stands for.
+    const In input = gauge == 0 ? In::VU : In::VU2;
+    write(input, levelText(percent));
+    const double level = inputNumber(this->input(input)).value_or(NAN);
+    if (gauge == 0) {
+        levelLeft(level);
+    } else {
+        levelRight(level);
+    }
+    return true;
+}
+
+std::optional<double> MeterPage::gainCeiling() const {
+    return loaded_ ? gainCeiling_ : std::nullopt;
 }
 
 void MeterPage::countLevel(double level) {
@@ -241,11 +306,15 @@ void MeterPage::countLevel(double level) {
 }
 
 void MeterPage::incrementVU2(std::string_view pcent) {
+    levelRight(jsNumber(pcent));
+}
+
+void MeterPage::levelRight(double level) {
     stopscreensaverend();
-    soundEndsMouseFollow(pcent);
+    soundEndsMouseFollow(level);
     if (!globals.mousemoving && fpsMeter2) {
-        globals.realrighttarget = jsNumber(pcent);
-        fpsMeter2->fpsMeterTargetValue = jsNumber(pcent);
+        globals.realrighttarget = level;
+        fpsMeter2->fpsMeterTargetValue = level;
         fpsMeter2->draw();
     }
 }
@@ -347,28 +416,34 @@ void MeterPage::startscreensaverend() {
 }
 
 void MeterPage::startscreensaverendin5() {
-    clock_.setTimeout([this, alive = alive_] {
-        if (*alive) {
-            startscreensaverend();
-        }
-    }, 1000);
+    clock_.setTimeout(
+        [this, alive = alive_] {
+            if (*alive) {
+                startscreensaverend();
+            }
+        },
+        1000);
 }
 
 void MeterPage::stopscreensaverendin5() {
-    clock_.setTimeout([this, alive = alive_] {
-        if (*alive) {
-            stopscreensaverend();
-        }
-    }, 1000);
+    clock_.setTimeout(
+        [this, alive = alive_] {
+            if (*alive) {
+                stopscreensaverend();
+            }
+        },
+        1000);
 }
 
 void MeterPage::startscreensaverendin5if(std::string_view val) {
     if (jsNumber(val) == 1) {
-        clock_.setTimeout([this, alive = alive_] {
-            if (*alive) {
-                startscreensaverend();
-            }
-        }, 250);
+        clock_.setTimeout(
+            [this, alive = alive_] {
+                if (*alive) {
+                    startscreensaverend();
+                }
+            },
+            250);
     }
 }
 
@@ -403,10 +478,12 @@ void MeterPage::endsilentvuani() {
     if (globals.mouseanitoggletimer) {
         clock_.clear(*globals.mouseanitoggletimer);
     }
-    globals.mouseanitoggletimer = clock_.setTimeout([this] {
-        globals.tempstopmouseani = false;
-        globals.mouseanitoggletimer.reset();
-    }, 5000);
+    globals.mouseanitoggletimer = clock_.setTimeout(
+        [this] {
+            globals.tempstopmouseani = false;
+            globals.mouseanitoggletimer.reset();
+        },
+        5000);
     startscreensaverend();
     globals.reallefttarget = 0.1;
 }

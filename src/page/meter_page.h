@@ -118,8 +118,13 @@ public:
     bool setValue(std::string_view id, std::string_view value) override;
     bool click(std::string_view id) override;
     std::optional<std::string> value(std::string_view id) const override;
+    bool showLevel(int gauge, float percent) override;
+    std::optional<double> gainCeiling() const override;
     bool setStyle(std::string_view id, std::string_view property, std::string_view value);
     bool setBodyBackground(std::string_view color);
+
+    // Paints each gauge whose canvas has something new to show.
+    void paint();
 
     // The view's events: the page's own handlers first, then the host's (onDocumentEvent).
     void dispatch(DocumentEvent event);
@@ -168,9 +173,8 @@ public:
     // Reads of inputs as the renderer takes them.
     const std::string& input(In id) const { return values_[static_cast<std::size_t>(id)]; }
     bool on(In id) const { return input(id) == "1"; }
-    void write(In id, std::string value) {
-        values_[static_cast<std::size_t>(id)] = std::move(value);
-    }
+    // A write that changes what the gauges show has them paint again.
+    void write(In id, std::string_view value);
 
     PageGlobals globals;
     SkinImages images;
@@ -178,8 +182,12 @@ public:
     std::unique_ptr<FPSMeter> fpsMeter2;
     PageClock& clock() { return clock_; }
 
-    // A gauge drew a frame (0 left, 1 right), or its canvas changed size.
+    // A gauge stepped its state (0 left, 1 right), or its canvas changed size.
     std::function<void(int gauge)> onFrame;
+    // A gauge's canvas has something new to show. Once set, the gauges paint only when asked
+    // (paint()), so a view paints them at its own frame rate; unset, each step that changes
+    // what a gauge shows paints it at once.
+    std::function<void(int gauge)> onPaintNeeded;
     std::function<void()> onCanvasResized;
     // A play control was shown, hidden, moved or hovered.
     std::function<void()> onPlayControlsChanged;
@@ -188,6 +196,8 @@ public:
 
 private:
     void runClick(In input);
+    // Something every layer may read changed: both gauges paint again at their next showing.
+    void invalidateGauges();
     void createGauges();
     void wheel(const DocumentEvent& event);
     void mouseMove(const DocumentEvent& event);
@@ -195,11 +205,17 @@ private:
     void hover(double x, double y, bool inside);
     PlayControl* playControl(std::string_view id);
     void countLevel(double level);
-    void soundEndsMouseFollow(std::string_view pcent);
+    void soundEndsMouseFollow(double level);
+    // A level for each gauge, as its input's click hands it.
+    void levelLeft(double level);
+    void levelRight(double level);
 
     std::filesystem::path folder_;
     PageClock& clock_;
     std::array<std::string, kInputCount> values_;
+    // The autogain input's number, read by the metering loop every tick: parsed once when
+    // written.
+    std::optional<double> gainCeiling_;
     std::array<PlayControl, 3> playControls_;
     SkinImageCache imageCache_;
     // The skin folder the images came from, to decode them again for gauges of a new size.

@@ -25,6 +25,20 @@ public:
     bool poke(std::string_view id, std::string_view value) {
         return setValue(id, value) && click(id);
     }
+
+    // Hands a level in percent of full scale to a gauge (0 left, 1 right), as a poke of its
+    // text into VU or VU2 would. A page may take the number as it is.
+    virtual bool showLevel(int gauge, float percent);
+    // The gauges' gain ceiling, the level at full deflection, as the autogain input holds it:
+    // nothing where its text is no finite number. A page may keep it as a number.
+    virtual std::optional<double> gainCeiling() const;
 };
+
+// A level as the page's inputs hold it: with a period whatever the locale.
+std::string levelText(float percent);
+
+// A number as the page's inputs write one, between blanks: nothing where the text holds
+// anything else or the number is not finite.
+std::optional<double> inputNumber(std::string_view text);
 
 } // namespace sorvane

@@ -8,7 +8,7 @@
 extern "C" {
 
 struct SorvanePageStatistics {
-    // Frames drawn per gauge (0 left, 1 right) and the time spent drawing them.
+    // Frames painted per gauge (0 left, 1 right) and the time spent painting them.
     std::uint64_t frames[2];
     std::uint64_t drawNanoseconds;
     // Level values handed to the left gauge, and those above zero.
@@ -18,6 +18,9 @@ struct SorvanePageStatistics {
     // level of zero. onsets counts them all; the ring keeps the last ones.
     std::uint64_t onsets;
     std::int64_t onsetNanoseconds[64];
+    // Steps of each gauge's state (frames counts only those painted: a step that leaves the
+    // gauge looking the same paints nothing).
+    std::uint64_t steps[2];
 };
 
 __attribute__((visibility("default"))) SorvanePageStatistics* sorvane_page_statistics();

@@ -52,7 +52,6 @@ public:
     int cycleLowerBound() const override { return lower; }
     int cycleUpperBound() const override { return upper; }
     void setOpacity(int value) override { opacities.push_back(value); }
-    void processPendingEvents() override { ++turns; }
     void pauseTicks() override { ticking = false; }
     void resumeTicks() override { ticking = true; }
 
@@ -63,7 +62,6 @@ public:
     int lower = 128;
     int upper = 255;
     std::vector<int> opacities;
-    int turns = 0;
     bool ticking = true;
 };
 
@@ -175,13 +173,12 @@ TEST(MeteringLoopSilenceTest, EachChannelIsPokedUntil101ZeroReadingsInARow) {
     }
 }
 
-TEST_F(MeteringLoopTest, TickPokesLeftThenRightThenLetsThePageRun) {
+TEST_F(MeteringLoopTest, TickPokesLeftThenRight) {
     meter.left = 0.5f;
     meter.right = 0.25f;
     loop.tick();
     EXPECT_EQ(page.log(),
               (std::vector<std::string>{"set VU 50", "click VU", "set VU2 25", "click VU2"}));
-    EXPECT_EQ(host.turns, 1);
 }
 
 TEST_F(MeteringLoopTest, LevelsAreWrittenWithAPeriodWhateverTheLocale) {
@@ -205,7 +202,6 @@ TEST_F(MeteringLoopTest, PageThatCannotBePokedLeavesTheRestOfTheTick) {
     loop.tick();
     EXPECT_TRUE(page.log().empty());
     EXPECT_EQ(currentLevel(), 0.0) << "an unreadable autogain gives a gain factor of 0";
-    EXPECT_EQ(host.turns, 1);
 }
 
 TEST_F(MeteringLoopTest, WithoutAMeterBothChannelsReadZero) {
@@ -222,7 +218,6 @@ TEST_F(MeteringLoopTest, MinimizedTickOnlyKeepsTheLevelForTheBurnInGuard) {
     ticks(50); // silence, 50 zero pokes so far
     page.log().clear();
     host.opacities.clear();
-    const int turns = host.turns;
 
     host.minimized = true;
     host.screenSaver = true;
@@ -237,7 +232,6 @@ TEST_F(MeteringLoopTest, MinimizedTickOnlyKeepsTheLevelForTheBurnInGuard) {
     EXPECT_EQ(currentLevel(), 1.0) << "with the guard off the level keeps its last value";
     EXPECT_TRUE(page.log().empty());
     EXPECT_TRUE(host.opacities.empty());
-    EXPECT_EQ(host.turns, turns);
 
     // The silence count resumes where it was: 51 more zero pokes make 101.
     host.minimized = false;

@@ -266,6 +266,42 @@ TEST_F(PageContractTest, ReadsSeeThePagesLatestWrite) {
     EXPECT_EQ(volumeSeenByHost, "51");
 }
 
+// The metering loop hands its levels as numbers and reads the ceiling back as one: the gauges
+// must end where the same levels poked as text leave them, and the ceiling read must be the
+// autogain input's, which the gauges write only when they raise or set it.
+TEST_F(PageContractTest, LevelsHandedAsNumbersDoWhatTheirPokesDo) {
+    PageClock pokedClock;
+    pokedClock.setWallTime(kReferenceWallMs);
+    MeterPage poked(folder(), pokedClock);
+    poked.setViewport(1000, 600);
+    poked.load();
+    const float levels[] = {12.5f, 33.333332f, 100.0f / 3, 0.0078125f, 0, 0,
+                            0,     250,        61.7f,      -4,         0, 0};
+    for (const float level : levels) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(page().showLevel(0, level));
+        ASSERT_TRUE(page().showLevel(1, level / 2));
+        ASSERT_TRUE(poked.poke("VU", levelText(level)));
+        ASSERT_TRUE(poked.poke("VU2", levelText(level / 2)));
+        for (int gauge = 0; gauge < 2; ++gauge) {
+            EXPECT_EQ(meter(gauge).fpsMeterTargetValue, poked.gauge(gauge)->fpsMeterTargetValue);
+            EXPECT_EQ(meter(gauge).fpsMeterCurrentValue, poked.gauge(gauge)->fpsMeterCurrentValue);
+        }
+        EXPECT_EQ(g().fpsMeterMaxValue, poked.globals.fpsMeterMaxValue);
+        EXPECT_EQ(page().value("VU"), poked.value("VU"));
+        EXPECT_EQ(page().value("autogain"), poked.value("autogain"));
+        EXPECT_EQ(page().gainCeiling(), inputNumber(*poked.value("autogain")));
+    }
+    // Silence let the ceiling start again from 1, which the input does not show.
+    EXPECT_DOUBLE_EQ(g().fpsMeterMaxValue, 1);
+    EXPECT_EQ(page().gainCeiling(), 100);
+    // The host's own write of the ceiling is read back as it wrote it.
+    ASSERT_TRUE(page().setValue("autogain", " 25 "));
+    EXPECT_EQ(page().gainCeiling(), 25);
+    ASSERT_TRUE(page().setValue("autogain", "25x"));
+    EXPECT_EQ(page().gainCeiling(), std::nullopt);
+}
+
 TEST_F(PageContractTest, WheelHalvesSetVolumeOrGainAndCtrlWheelOnlyScrolls) {
     const auto wheel = [this](double x, double delta, bool ctrl = false) {
         page().dispatch({"mousewheel", "", x, 10, ctrl, delta});
