@@ -359,13 +359,22 @@ void FPSMeter::prepareLayers() {
 
 void FPSMeter::drawFace(double T, double M) {
     const double grow = anileft;
-    faceLayer_.draw(canvas_, grow);
     const double glow = jsMin(1, jsRoundTo(std::fabs(T) / M, 2));
-    if (glow > 0) {
-        canvas_.globalAlpha = glow;
-        hitLayer_.draw(canvas_, grow);
-        canvas_.globalAlpha = 1;
+    cairo_surface_t* face = faceLayer_.copyFor(canvas_, grow);
+    if (!(glow > 0)) {
+        faceLayer_.paint(canvas_, face, grow);
+        return;
     }
+    cairo_surface_t* lit = hitLayer_.copyFor(canvas_, grow);
+    // Both from their gauge-size copies, the two layers are composited in one pass.
+    if (face != nullptr && lit != nullptr) {
+        canvas_.paintCopies(face, lit, glow);
+        return;
+    }
+    faceLayer_.paint(canvas_, face, grow);
+    canvas_.globalAlpha = glow;
+    hitLayer_.paint(canvas_, lit, grow);
+    canvas_.globalAlpha = 1;
 }
 
 // The bars follow the target; the center fill follows the smoothed needle.

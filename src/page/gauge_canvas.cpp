@@ -1,7 +1,11 @@
 #include "page/gauge_canvas.h"
 
+#include "page/face_blend.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -212,6 +216,53 @@ void GaugeCanvas::paintCopy(cairo_surface_t* picture) {
     clear_ = false;
 }
 
+void GaugeCanvas::paintCopies(cairo_surface_t* below, cairo_surface_t* above, double aboveAlpha) {
+    if (!usable()) {
+        return;
+    }
+    const auto fits = [&](cairo_surface_t* picture) {
+        return cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32 &&
+               cairo_image_surface_get_width(picture) >= width_ &&
+               cairo_image_surface_get_height(picture) >= height_;
+    };
+    if (!fits(below) || !fits(above) || globalAlpha != 1) {
+        paintCopy(below);
+        const double alpha = globalAlpha;
+        globalAlpha = aboveAlpha;
+        paintCopy(above);
+        globalAlpha = alpha;
+        return;
+    }
+    // A cleared canvas is replaced outright, so the clear is never carried out.
+    const bool onto = !clear_;
+    if (onto) {
+        settleClear();
+    }
+    clearPending_ = false;
+    cairo_surface_flush(surface_.get());
+    cairo_surface_flush(below);
+    cairo_surface_flush(above);
+    const std::uint32_t weight = paintWeight(aboveAlpha);
+    const auto row = [](cairo_surface_t* surface, int y) {
+        return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                static_cast<std::ptrdiff_t>(y) *
+                                                    cairo_image_surface_get_stride(surface));
+    };
+    // Rows that follow on without a gap are one run: each row's end off the blend's groups of
+    // four would otherwise take the pixel-by-pixel path.
+    const int packed = width_ * 4;
+    const bool contiguous = cairo_image_surface_get_stride(below) == packed &&
+                            cairo_image_surface_get_stride(above) == packed &&
+                            cairo_image_surface_get_stride(surface_.get()) == packed;
+    const int rows = contiguous ? 1 : height_;
+    const int run = contiguous ? width_ * height_ : width_;
+    for (int y = 0; y < rows; ++y) {
+        blendFaces(row(below, y), row(above, y), weight, row(surface_.get(), y), run, onto);
+    }
+    cairo_surface_mark_dirty(surface_.get());
+    clear_ = false;
+}
+
 void GaugeCanvas::setSource(const CanvasPaint& paint) {
     if (paint.plain) {
         const PageColor& c = paint.color;
@@ -376,31 +427,25 @@ void GaugeLayerCache::prepare(const GaugeCanvas& canvas, const SurfacePtr& image
     }
 }
 
-void GaugeLayerCache::draw(GaugeCanvas& canvas, double grow) {
+cairo_surface_t* GaugeLayerCache::copyFor(const GaugeCanvas& canvas, double grow) {
     if (!scaled_) {
-        return;
+        return nullptr;
     }
     const bool again = grow == lastGrow_;
     lastGrow_ = grow;
     if (grow == 0 || !full_) {
-        canvas.paintCopy(scaled_.get());
-        return;
+        return scaled_.get();
+    }
+    if (grown_ && grownBy_ == grow) {
+        return grown_.get();
     }
     const double x = -grow;
     const double w = width_ + 2 * grow;
     const double h = height_ + grow;
-    if (grown_ && grownBy_ == grow) {
-        canvas.paintCopy(grown_.get());
-        return;
-    }
-    if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0) {
-        return;
-    }
     // The first frame of a size draws straight from the image, which costs no more than
     // making the copy; a filtered face is always scaled into the copy, as its still face is.
-    if (!again && !smooth_) {
-        canvas.drawImage(full_.get(), x, x, w, h);
-        return;
+    if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0 || (!again && !smooth_)) {
+        return nullptr;
     }
     // The grown copy's surface is reused from one size to the next: a fresh one costs its
     // allocation and clearing on every change of the shake.
@@ -408,11 +453,20 @@ void GaugeLayerCache::draw(GaugeCanvas& canvas, double grow) {
         grown_ = canvasSizedSurface(canvas);
     }
     if (!grown_) {
-        return;
+        return nullptr;
     }
     scaleInto(grown_.get(), full_.get(), x, x, w, h, smooth_);
     grownBy_ = grow;
-    canvas.paintCopy(grown_.get());
+    return grown_.get();
+}
+
+void GaugeLayerCache::paint(GaugeCanvas& canvas, cairo_surface_t* copy, double grow) {
+    if (copy != nullptr) {
+        canvas.paintCopy(copy);
+    } else if (scaled_ && full_) {
+        // drawImage leaves out a size that is not a finite number or is empty.
+        canvas.drawImage(full_.get(), -grow, -grow, width_ + 2 * grow, height_ + grow);
+    }
 }
 
 } // namespace sorvane

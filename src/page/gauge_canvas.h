@@ -75,6 +75,10 @@ public:
     void drawImage(cairo_surface_t* image, double x, double y, double w, double h);
     // A canvas-sized picture painted at (0, 0) at globalAlpha.
     void paintCopy(cairo_surface_t* picture);
+    // Two canvas-sized pictures, above at aboveAlpha over below, painted at (0, 0) in one
+    // pass: the same pixels as paintCopy(below) and then paintCopy(above) at aboveAlpha, with
+    // globalAlpha 1.
+    void paintCopies(cairo_surface_t* below, cairo_surface_t* above, double aboveAlpha);
     void fillRect(double x, double y, double w, double h, const CanvasPaint& paint);
     // Strokes the current path (built with moveTo and lineTo) with the line width, butt caps
     // and mitred joins; erase makes it cut holes instead of painting.
@@ -125,7 +129,14 @@ public:
     void prepare(const GaugeCanvas& canvas, const SurfacePtr& image, double width, double height,
                  bool smooth, bool kept, bool shakes);
     // The layer at globalAlpha, grown by grow pixels to the left, the right and the top.
-    void draw(GaugeCanvas& canvas, double grow);
+    void draw(GaugeCanvas& canvas, double grow) { paint(canvas, copyFor(canvas, grow), grow); }
+    // The canvas-sized picture of the layer grown by grow, made if this frame needs it; null
+    // when the frame draws the layer from the full-size image instead, or there is nothing
+    // to draw. Called once a frame, before paint(), as draw() does.
+    cairo_surface_t* copyFor(const GaugeCanvas& canvas, double grow);
+    // What copyFor(canvas, grow) gave, or the layer scaled from the full-size image where it gave
+    // nothing.
+    void paint(GaugeCanvas& canvas, cairo_surface_t* copy, double grow);
     // Whether the copy needs its full-size image back: made with the other filter, or
     // about to shake without the image it shakes from.
     bool needsImage(bool smooth, bool shakes) const {
