@@ -170,9 +170,12 @@ bool NeedleSprites::full() const {
 }
 
 void NeedleSprites::dropStale() {
-    if (!full() || clock_ < kStaleDraws) {
+    // A walk over every copy on every frame cost more than the ghosts it saved; a copy goes
+    // stale over thousands of draws, so looking a few times within that is soon enough.
+    if (!full() || clock_ < kStaleDraws || clock_ < nextSweep_) {
         return;
     }
+    nextSweep_ = clock_ + kStaleDraws / 16;
     const std::uint64_t since = clock_ - kStaleDraws;
     for (auto i = sprites_.begin(); i != sprites_.end();) {
         if (i->second.used < since) {

@@ -80,6 +80,8 @@ private:
     std::unordered_map<long, Sprite> sprites_;
     std::size_t bytes_ = 0;
     std::uint64_t clock_ = 0;
+    // The draw at which a full cache next looks for stale copies.
+    std::uint64_t nextSweep_ = 0;
 };
 
 } // namespace sorvane
