@@ -360,12 +360,13 @@ void FPSMeter::prepareLayers() {
 void FPSMeter::drawFace(double T, double M) {
     const double grow = anileft;
     const double glow = jsMin(1, jsRoundTo(std::fabs(T) / M, 2));
-    cairo_surface_t* face = faceLayer_.copyFor(canvas_, grow);
+    const bool blended = glow > 0 && faceLayer_.drawable() && hitLayer_.drawable();
+    cairo_surface_t* face = faceLayer_.copyFor(canvas_, grow, blended);
     if (!(glow > 0)) {
         faceLayer_.paint(canvas_, face, grow);
         return;
     }
-    cairo_surface_t* lit = hitLayer_.copyFor(canvas_, grow);
+    cairo_surface_t* lit = hitLayer_.copyFor(canvas_, grow, blended);
     // Both from their gauge-size copies, the two layers are composited in one pass.
     if (face != nullptr && lit != nullptr) {
         canvas_.paintCopies(face, lit, glow);

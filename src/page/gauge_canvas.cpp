@@ -427,7 +427,7 @@ void GaugeLayerCache::prepare(const GaugeCanvas& canvas, const SurfacePtr& image
     }
 }
 
-cairo_surface_t* GaugeLayerCache::copyFor(const GaugeCanvas& canvas, double grow) {
+cairo_surface_t* GaugeLayerCache::copyFor(const GaugeCanvas& canvas, double grow, bool blended) {
     if (!scaled_) {
         return nullptr;
     }
@@ -444,7 +444,8 @@ cairo_surface_t* GaugeLayerCache::copyFor(const GaugeCanvas& canvas, double grow
     const double h = height_ + grow;
     // The first frame of a size draws straight from the image, which costs no more than
     // making the copy; a filtered face is always scaled into the copy, as its still face is.
-    if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0 || (!again && !smooth_)) {
+    if (!std::isfinite(w) || !std::isfinite(h) || w == 0 || h == 0 ||
+        (!again && !smooth_ && !blended)) {
         return nullptr;
     }
     // The grown copy's surface is reused from one size to the next: a fresh one costs its

@@ -132,8 +132,12 @@ public:
     void draw(GaugeCanvas& canvas, double grow) { paint(canvas, copyFor(canvas, grow), grow); }
     // The canvas-sized picture of the layer grown by grow, made if this frame needs it; null
     // when the frame draws the layer from the full-size image instead, or there is nothing
-    // to draw. Called once a frame, before paint(), as draw() does.
-    cairo_surface_t* copyFor(const GaugeCanvas& canvas, double grow);
+    // to draw. Called once a frame, before paint(), as draw() does. A layer blended with
+    // another takes its copy even on the first frame of a size: scaling into the copy and one
+    // blend of two copies cost less than drawing each layer scaled.
+    cairo_surface_t* copyFor(const GaugeCanvas& canvas, double grow, bool blended = false);
+    // Whether the layer has a picture to draw.
+    bool drawable() const { return scaled_ != nullptr; }
     // What copyFor(canvas, grow) gave, or the layer scaled from the full-size image where it gave
     // nothing.
     void paint(GaugeCanvas& canvas, cairo_surface_t* copy, double grow);
