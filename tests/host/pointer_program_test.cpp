@@ -4,6 +4,7 @@
 
 #include "program_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,8 +21,30 @@ protected:
         ASSERT_TRUE(waitForPageLoaded()) << log();
         meter_ = window("Sorvane - Brivex");
         ASSERT_TRUE(waitFor([this] { return geometryOf(meter_).width > 600; }, 10));
-        // The gauges are drawn and the window takes input where they are.
+        // The window takes input where the gauges are once it has drawn them: wait for them
+        // on the screen, where a desktop starting beside others may be seconds late.
+        ASSERT_TRUE(waitFor(
+            [this] {
+                const Geometry at = geometryOf(meter_);
+                const std::vector<unsigned char> corner = gaugeCorner(at);
+                return !corner.empty() &&
+                       std::any_of(corner.begin(), corner.end(),
+                                   [&](unsigned char c) { return c != corner.front(); });
+            },
+            10))
+            << log();
         std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+
+    // Shows the frame with a plain click, for tests about what follows: a click the desktop
+    // lost while it was still settling is made once more.
+    bool showFrame(const Geometry& at) {
+        clickAt(at.x + at.width / 4, at.y + at.height / 2);
+        if (waitFramed(true)) {
+            return true;
+        }
+        separateClick();
+        return waitFramed(true);
     }
 
     void mouse(const std::string& actions) { run("xdotool " + actions); }
@@ -172,8 +195,7 @@ TEST_F(PointerProgramTest, TheFramesGripResizesAndTheFrameStaysUntilTheNextClick
 
 TEST_F(PointerProgramTest, MaximizingFromTheFrameLosesTheFrame) {
     const Geometry before = geometryOf(meter_);
-    clickAt(before.x + before.width / 4, before.y + before.height / 2);
-    ASSERT_TRUE(waitFramed(true)) << log();
+    ASSERT_TRUE(showFrame(before)) << log();
     run("wmctrl -r 'Sorvane - Brivex' -b add,maximized_vert,maximized_horz");
     EXPECT_TRUE(waitFor([this] { return !framed(); }, 3)) << log();
     EXPECT_EQ(close(), 0) << log();
@@ -188,8 +210,7 @@ TEST_F(PointerProgramTest, MaximizedAndRestoredTheMeterComesBackToItsRectangle) 
     const std::string state = "wmctrl -i -r " + meter_ + " -b ";
     for (const int maximizedMs : {100, 1600}) {
         SCOPED_TRACE(maximizedMs);
-        clickAt(before.x + before.width / 4, before.y + before.height / 2);
-        ASSERT_TRUE(waitFramed(true)) << log();
+        ASSERT_TRUE(showFrame(before)) << log();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         run(state + "add,maximized_vert,maximized_horz");
         ASSERT_TRUE(waitFor([&] { return geometryOf(meter_).width > 1800; }, 5)) << log();
