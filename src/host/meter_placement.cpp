@@ -112,11 +112,12 @@ void MeterPlacement::removeFrame() {
 }
 
 void MeterPlacement::reframeWhileMinimized() {
+    // Only the bookkeeping: the frame is out of sight and the restore takes it away again,
+    // and a minimized window given a frame or new bounds is brought back at once by some
+    // managers (GNOME's).
     if (!sizingFrame_ && frameRemoved_ && minimized()) {
         sizingFrame_ = true;
-        window_.set_decorated(true);
         bounds_ = withFrame(bounds_, frame_);
-        applyBoundsToWindow();
     }
 }
 

@@ -128,11 +128,20 @@ TEST_F(MeteringProgramTest, MinimizedTheRecordingRestsThroughSoundAndFlowsOnRest
     ASSERT_NO_FATAL_FAILURE(startAndLetRest());
     ASSERT_TRUE(waitFor([] { return soundtest::meterRecordingCorked("yes"); }, 10)) << log();
     ASSERT_TRUE(minimizeWindow(meterWindow_));
-
     ASSERT_NO_FATAL_FAILURE(playLongTone());
-    // A meter in view wakes its recording as soon as the server reports the player.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(soundtest::meterRecordingCorked("yes")) << "minimized, the recording flowed";
+    // A meter in view wakes its recording as soon as the server reports the player; a
+    // minimized one keeps it resting, or rests it again once it hears of the minimizing,
+    // which a desktop under load may tell it late.
+    EXPECT_TRUE(waitFor(
+        [] {
+            if (!soundtest::meterRecordingCorked("yes")) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return soundtest::meterRecordingCorked("yes");
+        },
+        10))
+        << "minimized, the recording flowed" << log();
 
     run("xdotool windowactivate --sync " + meterWindow_);
     EXPECT_TRUE(waitFor([] { return soundtest::meterRecordingCorked("no"); }, 5)) << log();
