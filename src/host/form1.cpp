@@ -133,10 +133,7 @@ Form1::Form1(RunFolder folder, StartupFiles& startupFiles, MeterLaunch launch)
     meterPage.onDocumentEvent = [this](const DocumentEvent& event) { documentEvent(event); };
     meterPage.onNavigation = [this](const std::string& uri) { navigationRequested(uri); };
     // The view paints the canvases as it draws; the input shape follows at its own pace.
-    WebBrowser1.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>&) {
-        pageDrawn_ = true;
-        return false;
-    });
+    WebBrowser1.onPainted = [this] { pageDrawn_ = true; };
 
     // Created with a caption and sizing border, as the load expects.
     set_decorated(true);

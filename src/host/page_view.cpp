@@ -131,6 +131,9 @@ bool PageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cairo_paint_with_alpha(c, 0.9);
         cairo_restore(c);
     }
+    if (onPainted) {
+        onPainted();
+    }
     return true;
 }
 

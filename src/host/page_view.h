@@ -5,6 +5,7 @@
 #include <gtkmm/drawingarea.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ public:
     static void acceptDrops(Gtk::Widget& target);
     void dropped(const Glib::RefPtr<Gdk::DragContext>& context, const Gtk::SelectionData& data,
                  guint time);
+
+    // Called after each repaint of the canvases into the window.
+    std::function<void()> onPainted;
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
