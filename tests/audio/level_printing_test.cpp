@@ -218,13 +218,34 @@ TEST_F(LevelPrintingProgramTest, AfterABurstTheNeedleFallsAtItsOwnPace) {
     ASSERT_FALSE(burst.empty());
     Printer printer({"--meter=ppm-ebu"});
     ASSERT_TRUE(printer.started()) << printer.text();
-    play(burst)->waitForExit();
+    const auto heard = [&printer] {
+        for (const Line& line : printer.lines()) {
+            if (std::isfinite(line.fields[LeftTruePeak])) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The sink may take a moment to adopt a new recording; a burst played before it has is
+    // played again.
+    for (int round = 0; round < 3 && !heard(); ++round) {
+        play(burst)->waitForExit();
+        waitUntil(heard, std::chrono::seconds(1));
+    }
+    // Until well past a second after the last sound.
     ASSERT_TRUE(waitUntil(
         [&printer] {
             const std::vector<Line> lines = printer.lines();
-            return !lines.empty() && lines.back().seconds > 4;
+            double last = -1;
+            for (const Line& line : lines) {
+                if (std::isfinite(line.fields[LeftTruePeak])) {
+                    last = line.seconds;
+                }
+            }
+            return last >= 0 && lines.back().seconds > last + 1.5;
         },
-        std::chrono::seconds(20)));
+        std::chrono::seconds(20)))
+        << printer.text();
     ASSERT_EQ(printer.stop(), 0);
     const std::vector<Line> lines = printer.lines();
     double peak = -INFINITY;
