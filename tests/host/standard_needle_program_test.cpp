@@ -295,13 +295,18 @@ TEST_F(StandardNeedleProgramTest, TheWheelsZeroShowsOnTheReadoutAndGoes) {
     const Geometry at = geometryOf(meter);
     const auto band = [&] { return rightReadout(meter, at); };
     std::vector<unsigned char> reading;
+    // Digits that have settled: the first readings of a start may still change by themselves.
     ASSERT_TRUE(waitFor(
         [&] {
             reading = band();
-            return differs(reading, std::vector<unsigned char>(reading.size(), reading[0]));
+            if (!differs(reading, std::vector<unsigned char>(reading.size(), reading[0]))) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return !differs(band(), reading);
         },
         10))
-        << "no digits on the right gauge";
+        << "no steady digits on the right gauge";
     run("xdotool " + pointerTo(at.x + at.width * 3 / 4, at.y + at.height / 2) +
         " click 4 mousemove 5 5");
     EXPECT_TRUE(waitFor([&] { return differs(band(), reading); }, 10)) << "the zero did not show";
