@@ -143,6 +143,14 @@ protected:
         }
     }
 
+    // The meter as "VU" with its readout on, started and loaded.
+    void startWithReadout() {
+        writeini("Meter", "Readout", "1", folder_ / "vu.ini");
+        start({"--meter=vu"});
+        ASSERT_TRUE(waitForMeter()) << log();
+        ASSERT_TRUE(waitForPageLoaded()) << log();
+    }
+
     // The right gauge's line of digits on the built-in face: centred, its baseline at nine
     // tenths of the face, below the clock.
     std::vector<unsigned char> rightReadout(const std::string& meter, const Geometry& at) {
@@ -287,10 +295,7 @@ TEST_F(StandardNeedleProgramTest, TheRightWheelTurnsTheReferenceAndKeepsIt) {
 // With the readout on, the zero the wheel set shows on the right gauge's line of digits for a
 // moment, and then the reading comes back.
 TEST_F(StandardNeedleProgramTest, TheWheelsZeroShowsOnTheReadoutAndGoes) {
-    writeini("Meter", "Readout", "1", folder_ / "vu.ini");
-    start({"--meter=vu"});
-    ASSERT_TRUE(waitForMeter()) << log();
-    ASSERT_TRUE(waitForPageLoaded()) << log();
+    ASSERT_NO_FATAL_FAILURE(startWithReadout());
     const std::string meter = window("Sorvane - Brivex");
     const Geometry at = geometryOf(meter);
     const auto band = [&] { return rightReadout(meter, at); };
@@ -320,10 +325,7 @@ TEST_F(StandardNeedleProgramTest, AClickOnTheRightReadoutRestartsTheIntegratedLo
     tone_ = root_ / "short.wav";
     run("sox -n -r 48000 -c 2 -b 32 -e floating-point '" + tone_.string() +
         "' synth 3 sine 1000 gain -18");
-    writeini("Meter", "Readout", "1", folder_ / "vu.ini");
-    start({"--meter=vu"});
-    ASSERT_TRUE(waitForMeter()) << log();
-    ASSERT_TRUE(waitForPageLoaded()) << log();
+    ASSERT_NO_FATAL_FAILURE(startWithReadout());
     const std::string meter = window("Sorvane - Brivex");
     const Geometry at = geometryOf(meter);
     ASSERT_EQ(ReadINI("Readout", "Y", folder_ / "skins" / "Brivex" / "skin.ini"), "0.9");
